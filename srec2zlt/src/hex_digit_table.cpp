@@ -1,0 +1,17 @@
+// Fills the hex-digit table. Pure; no system calls here.
+#include "hex_digit_table.h"
+
+namespace srec2zlt {
+
+HexDigitTable makeHexDigitTable()
+{
+    HexDigitTable table{};
+    for (int digit = 0; digit < 10; ++digit) table['0' + digit] = static_cast<std::uint8_t>(digit);
+    for (int digit = 0; digit < 6; ++digit) {
+        table['A' + digit] = static_cast<std::uint8_t>(10 + digit);
+        table['a' + digit] = static_cast<std::uint8_t>(10 + digit);
+    }
+    return table;
+}
+
+}  // namespace srec2zlt
