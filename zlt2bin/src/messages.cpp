@@ -1,0 +1,81 @@
+// The message table: the error texts and the fixed pieces of every ending, and the layout of
+// the error report. No system calls here.
+#include "messages.h"
+
+namespace zlt2bin {
+namespace {
+
+struct Message {
+  std::uint16_t number;
+  std::string_view text;
+};
+
+// Searched from the first entry; the first entry with the wanted number is used. The table
+// also keeps texts that no step of this tool raises.
+constexpr Message table[] = {
+    {7, "Out of memory"},
+    {14, "Out of string space"},
+    {24, "Device timeout"},
+    {25, "Device fault"},
+    {27, "Out of paper"},
+    {53, "File not found"},
+    {57, "Device I/O error"},
+    {61, "Disk full"},
+    {62, "Input past end of file"},
+    {64, "Bad file name"},
+    {68, "Device unavailable"},
+    {70, "Permission denied"},
+    {71, "Disk not ready"},
+    {72, "Disk-media error"},
+    {73, "Advanced feature unavailable"},
+    {75, "Path/File access error"},
+    {76, "Path not found"},
+    {messageIn, " in "},
+    {messageModule, "module "},
+    {messageAtAddress, " at address "},
+    {messageBreak, "*Break*"},
+    {messageHitAnyKey, "Hit any key to return to system"},
+    {messageRequiresDos, "Requires DOS 2.10 or later"},
+    {messageRedoFromStart, "Redo from start"},
+    {messageUnprintableError, "Unprintable error"},
+};
+
+// The module name field is printed whole, blanks and all.
+constexpr std::string_view moduleName = "TORB    ";
+
+void appendHex4(std::string& out, std::uint16_t value) {
+  constexpr char digits[] = "0123456789ABCDEF";
+  for (int shift = 12; shift >= 0; shift -= 4) out += digits[(value >> shift) & 0xF];
+}
+
+const Message* find(int number) {
+  for (const Message& message : table) {
+    if (message.number == number) return &message;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string_view messageText(int number) {
+  const Message* message = find(number);
+  return (message != nullptr ? message : find(messageUnprintableError))->text;
+}
+
+std::string errorReport(int errorNumber, std::uint16_t locationHigh, std::uint16_t locationLow) {
+  // Only error numbers select an error text; the report pieces above 255 are not errors.
+  const bool isError = errorNumber >= 1 && errorNumber <= 255;
+  std::string report = "\r\n";
+  report += messageText(isError ? errorNumber : messageUnprintableError);
+  report += messageText(messageIn);
+  report += messageText(messageModule);
+  report += moduleName;
+  report += messageText(messageAtAddress);
+  appendHex4(report, locationHigh);
+  report += ':';
+  appendHex4(report, locationLow);
+  report += "\r\n";
+  return report;
+}
+
+}  // namespace zlt2bin

@@ -1,0 +1,28 @@
+// The message table: the error texts and the fixed pieces of every ending, and the layout of
+// the error report. No system calls here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zlt2bin {
+
+// Error numbers run from 1 to 255; the other texts sit under numbers above that range.
+inline constexpr int messageIn = 256;
+inline constexpr int messageModule = 257;
+inline constexpr int messageAtAddress = 258;
+inline constexpr int messageBreak = 259;
+inline constexpr int messageHitAnyKey = 260;
+inline constexpr int messageRequiresDos = 261;
+inline constexpr int messageRedoFromStart = 262;
+inline constexpr int messageUnprintableError = 263;
+
+// The text under that number, or "Unprintable error" when the table has none.
+std::string_view messageText(int number);
+
+// CR LF, the error text, " in ", "module ", "TORB" and four blanks, " at address ", the code
+// location as XXXX:XXXX in capital hex digits, CR LF.
+std::string errorReport(int errorNumber, std::uint16_t locationHigh, std::uint16_t locationLow);
+
+}  // namespace zlt2bin
