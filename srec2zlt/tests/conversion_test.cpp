@@ -112,6 +112,8 @@ const ConversionCase conversionCases[] = {
     {"count 7E: 123 pairs, checksum cut", "S17E0000" + pairs(123) + "CS\r\n", zeltaHexOf(pairs(123))},
 };
 
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.what; }
+
 class Conversion : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Conversion, InAnyBlockSize)

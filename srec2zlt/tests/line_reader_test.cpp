@@ -64,6 +64,8 @@ const LineCase lineCases[] = {
     {"a CR LF in the skipped rest ends it", longLine + std::string(300, 'y') + "\r\nS1", {longLine, "S1"}},
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.what; }
+
 class LineReading : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(LineReading, WholeInput)

@@ -182,6 +182,8 @@ struct FailureCase {
     std::function<void()> inChild;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
+
 class Failures : public ::testing::TestWithParam<FailureCase> {};
 
 void writeHex(const TemporaryDirectory& dir) { writeFile(dir / "PROG.HEX", smallHex); }

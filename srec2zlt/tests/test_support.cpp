@@ -125,6 +125,7 @@ ProgramResult runProgram(const std::string& directory, const std::vector<std::st
         dup2(out, 2);
         close(in);
         close(out);
+        closefrom(3);  // whatever the test runner left open would count against the limits
         if (inChild) inChild();
         execProgram(directory, arguments);
     }
@@ -148,6 +149,7 @@ TerminalRun::TerminalRun(const std::string& directory, const std::vector<std::st
         if (out < 0) _exit(252);
         dup2(out, 1);
         close(out);
+        closefrom(3);
         execProgram(directory, arguments);
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
