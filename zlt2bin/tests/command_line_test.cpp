@@ -1,0 +1,798 @@
+// The built zlt2bin run as a user runs it with standard input and output redirected: the bytes
+// it writes to standard output and into NAME.bin, the files it creates or leaves alone, its
+// failure reports and its exit status. Each run gets a directory of its own, a session without
+// a controlling terminal, standard input from a file and standard output to a file (a pipe
+// where a file-size limit would cut the output file too).
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/personality.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace zlt2bin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+constexpr const char* zlt2binPath = ZLT2BIN_PATH;
+constexpr const char* srec2zltPath = SREC2ZLT_PATH;
+
+const std::string prompt = "Vpisi ime fajla, ki ga hoces pretvoriti (brez ekstenzije) ";
+
+// What standard output holds once the prompt has been answered with line and Enter.
+std::string answered(const std::string& line) { return prompt + line + "\r\n"; }
+
+std::optional<std::string> contentsOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const std::string& contents) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
+}
+
+// Sets or clears the immutable attribute, which stops root as well; false where the file system
+// or the process's capabilities refuse it.
+bool setImmutable(const fs::path& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
+struct Limits {
+  rlim_t openFiles = RLIM_INFINITY;
+  rlim_t fileSize = RLIM_INFINITY;  // SIGXFSZ is ignored, so a write past it fails with EFBIG
+  bool fixedLoadAddress = false;    // address space randomisation off for the child
+};
+
+struct Outcome {
+  int exitStatus = -1;  // -1 when the process did not exit by itself
+  int signal = 0;
+  bool timedOut = false;
+  std::string out;
+  std::string err;
+};
+
+// A scratch root holding the standard input and output files, and the program's working
+// directory "work" below it, so that the working directory holds only what a test puts there.
+class Sandbox {
+ public:
+  Sandbox() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/zlt2bin-cli-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+    fs::create_directory(work());
+  }
+  ~Sandbox() {
+    for (const fs::path& path : immutable_) setImmutable(path, false);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  fs::path work() const { return root_ / "work"; }
+  fs::path operator/(const std::string& name) const { return work() / name; }
+
+  void put(const std::string& name, const std::string& bytes) const { writeFile(work() / name, bytes); }
+  std::optional<std::string> bytesOf(const std::string& name) const { return contentsOf(work() / name); }
+
+  bool makeImmutable(const std::string& name) {
+    if (!setImmutable(work() / name, true)) return false;
+    immutable_.push_back(work() / name);
+    return true;
+  }
+
+  // Every entry below the working directory, relative, directories with a trailing '/', symlinks
+  // as "name -> target"; sorted.
+  std::vector<std::string> tree() const {
+    std::vector<std::string> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(work())) {
+      std::string name = entry.path().lexically_relative(work()).string();
+      if (entry.is_symlink()) {
+        name += " -> " + fs::read_symlink(entry.path()).string();
+      } else if (entry.is_directory()) {
+        name += '/';
+      }
+      entries.push_back(std::move(name));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  }
+
+  Outcome zlt2bin(const std::string& standardInput, const Limits& limits = {}) const {
+    return run({zlt2binPath}, standardInput, limits);
+  }
+
+  Outcome run(const std::vector<std::string>& arguments, const std::string& standardInput, const Limits& limits = {}) const;
+
+ private:
+  fs::path root_;
+  std::vector<fs::path> immutable_;
+};
+
+Outcome Sandbox::run(const std::vector<std::string>& arguments, const std::string& standardInput,
+                 const Limits& limits) const {
+  const fs::path inPath = root_ / "stdin";
+  const fs::path outPath = root_ / "stdout";
+  const fs::path errPath = root_ / "stderr";
+  writeFile(inPath, standardInput);
+  // A file-size limit applies to every file the child writes, its standard output included.
+  const bool outToPipe = limits.fileSize != RLIM_INFINITY;
+  int outPipe[2] = {-1, -1};
+  if (outToPipe && ::pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const std::string workDir = work().string();
+
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to exec.
+    ::setsid();  // no controlling terminal, as under CI
+    if (::chdir(workDir.c_str()) != 0) ::_exit(126);
+    const int in = ::open(inPath.c_str(), O_RDONLY);
+    const int out = outToPipe ? outPipe[1] : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) ::_exit(126);
+    if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+    ::close_range(3, ~0u, 0);
+    if (limits.fixedLoadAddress) ::personality(ADDR_NO_RANDOMIZE);
+    if (limits.fileSize != RLIM_INFINITY) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit size{limits.fileSize, limits.fileSize};
+      if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(126);
+    }
+    if (limits.openFiles != RLIM_INFINITY) {
+      const rlimit files{limits.openFiles, limits.openFiles};
+      if (::setrlimit(RLIMIT_NOFILE, &files) != 0) ::_exit(126);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+
+  Outcome result;
+  if (outToPipe) {
+    ::close(outPipe[1]);
+    char buffer[4096];
+    for (;;) {
+      pollfd readable{outPipe[0], POLLIN, 0};
+      if (::poll(&readable, 1, 20000) <= 0) {
+        result.timedOut = true;
+        break;
+      }
+      const ssize_t got = ::read(outPipe[0], buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      result.out.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(outPipe[0]);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      result.timedOut = true;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  if (!outToPipe) result.out = contentsOf(outPath).value_or("");
+  result.err = contentsOf(errPath).value_or("");
+  return result;
+}
+
+// The two halves of a report's code location, as printed.
+struct Location {
+  std::string high;
+  std::string low;
+};
+
+bool isUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// Checks that out is exactly before, then the report of text, and nothing after it (so no
+// closing prompt either); the location must be four upper-case hex digits, ':', four more.
+::testing::AssertionResult isReport(const std::string& out, const std::string& before, const std::string& text,
+                                    Location* location = nullptr) {
+  const std::string head = before + "\r\n" + text + " in module TORB     at address ";
+  const std::size_t size = head.size() + 11;
+  if (out.size() != size || out.compare(0, head.size(), head) != 0) {
+    return ::testing::AssertionFailure() << "standard output is " << ::testing::PrintToString(out) << "\nwanted "
+                                         << ::testing::PrintToString(head) << " and then XXXX:XXXX\\r\\n";
+  }
+  const std::string tail = out.substr(head.size());
+  for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 7u, 8u}) {
+    if (!isUpperHex(tail[i])) return ::testing::AssertionFailure() << "location " << ::testing::PrintToString(tail);
+  }
+  if (tail[4] != ':' || tail.compare(9, 2, "\r\n") != 0) {
+    return ::testing::AssertionFailure() << "location " << ::testing::PrintToString(tail);
+  }
+  if (location != nullptr) *location = {tail.substr(0, 4), tail.substr(5, 4)};
+  return ::testing::AssertionSuccess();
+}
+
+void expectCleanExit(const Outcome& run) {
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "") << "nothing is written to standard error";
+}
+
+std::string caseName(std::string name) {
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decoding: NAME.zlt in, pair lines on standard output and bytes in NAME.bin out.
+
+struct DecodingCase {
+  const char* name;
+  std::string zlt;
+  std::string pairLines;  // what follows the answered prompt on standard output
+  std::string bin;
+};
+void PrintTo(const DecodingCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineDecoding : public ::testing::TestWithParam<DecodingCase> {};
+
+TEST_P(CommandLineDecoding, WritesPairLinesAndBytes) {
+  const DecodingCase& c = GetParam();
+  Sandbox box;
+  box.put("PROG.zlt", c.zlt);
+  const Outcome run = box.zlt2bin("PROG\r");
+  expectCleanExit(run);
+  EXPECT_EQ(run.out, answered("PROG") + c.pairLines);
+  EXPECT_EQ(box.bytesOf("PROG.bin"), c.bin);
+  EXPECT_EQ(box.bytesOf("PROG.zlt"), c.zlt) << "the input is only read";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, CommandLineDecoding,
+    ::testing::Values(
+        // Odd lengths: the last byte is paired with 0x00, which standard output never shows.
+        DecodingCase{"lone 4", "4", "4 16 \r\n", "\x10"},
+        DecodingCase{"lone 3", "3", "3 0 \r\n", "\x00"s},
+        DecodingCase{"lone F", "F", "F 192 \r\n", "\xC0"},
+        DecodingCase{"lone I", "I", "I 240 \r\n", "\xF0"},
+        DecodingCase{"lone i", "i", "I 240 \r\n", "\xF0"},
+        DecodingCase{"lone 0", "0", "", ""},
+        DecodingCase{"lone 1", "1", "", ""},
+        DecodingCase{"lone 2", "2", "", ""},
+        DecodingCase{"lone J", "J", "", ""},
+        DecodingCase{"pair then lone 2", "4F2", "4F 79 \r\n", "\x4F"},
+        // Pairing by position, not by line: C pairs with CR, LF with D, E with the added 0x00.
+        DecodingCase{"ABC CR LF DE", "ABC\r\nDE", "AB 171 \r\nC\r\n 157 \r\nE 176 \r\n", "\xAB\x9D\xB0"},
+        DecodingCase{"lower case", "ff", "FF 255 \r\n", "\xFF"},
+        DecodingCase{"mixed case", "aB4f", "AB 171 \r\n4F 79 \r\n", "\xAB\x4F"},
+        DecodingCase{"zero", "000A", "00 0 \r\n0A 10 \r\n", "\x00\x0A"s},
+        // Bytes that are no hex digits pass whenever the value fits in a byte.
+        DecodingCase{"0G", "0G", "0G 16 \r\n", "\x10"},
+        DecodingCase{"1 blank", "1 ", "1  0 \r\n", "\x00"s},
+        DecodingCase{"colon 0", ":0", ":0 160 \r\n", "\xA0"},
+        DecodingCase{"question F", "?F", "?F 255 \r\n", "\xFF"},
+        DecodingCase{"G0 is 256", "G0", "", ""},
+        DecodingCase{"at 0 is 256", "@0", "", ""},
+        // A control code in a pair goes to standard output as its byte; LF becomes CR LF.
+        DecodingCase{"9 tab", "9\t", "9\t 105 \r\n", "\x69"},
+        DecodingCase{"9 LF", "9\n", "9\r\n 106 \r\n", "\x6A"},
+        // Line ends drop out and leave no gap in NAME.bin; 0x1A is data, not an end mark.
+        DecodingCase{"line end between pairs", "4F\r\n41", "4F 79 \r\n41 65 \r\n", "\x4F\x41"},
+        DecodingCase{"pairs passed over", "G0\r\n\x1A\x1A" "41", "41 65 \r\n", "\x41"},
+        DecodingCase{"input ends with line end", "41\r\n", "41 65 \r\n", "\x41"},
+        DecodingCase{"empty input", "", "", ""}),
+    [](const ::testing::TestParamInfo<DecodingCase>& info) { return caseName(info.param.name); });
+
+TEST(CommandLineFiles, MissingInputIsCreatedEmptyAndReadAsEmpty) {
+  Sandbox box;
+  const Outcome run = box.zlt2bin("PROG\r");
+  expectCleanExit(run);
+  EXPECT_EQ(run.out, answered("PROG"));
+  EXPECT_EQ(box.bytesOf("PROG.zlt"), "");
+  EXPECT_EQ(box.bytesOf("PROG.bin"), "");
+  EXPECT_EQ(box.tree(), (std::vector<std::string>{"PROG.bin", "PROG.zlt"}));
+}
+
+// An older, longer NAME.bin is cut to the bytes of this run at a normal end, so it never keeps
+// the tail of an earlier image.
+TEST(CommandLineFiles, LongerExistingOutputIsCutToTheBytesWritten) {
+  struct Case {
+    std::string zlt, bin;
+  };
+  for (const Case& c : {Case{"4142", "AB"}, Case{"", ""}, Case{"G0\r\n", ""}}) {
+    SCOPED_TRACE(::testing::PrintToString(c.zlt));
+    Sandbox box;
+    box.put("PROG.zlt", c.zlt);
+    box.put("PROG.bin", "0123456789");
+    const Outcome run = box.zlt2bin("PROG\r");
+    expectCleanExit(run);
+    EXPECT_EQ(box.bytesOf("PROG.bin"), c.bin);
+  }
+}
+
+TEST(CommandLineFiles, ShorterExistingOutputIsOverwrittenFromItsStart) {
+  Sandbox box;
+  box.put("PROG.zlt", "414243");
+  box.put("PROG.bin", "z");
+  expectCleanExit(box.zlt2bin("PROG\r"));
+  EXPECT_EQ(box.bytesOf("PROG.bin"), "ABC");
+}
+
+// Existing names are found without regard to case, directory by directory, and a file that
+// does not exist yet gets the stem as typed with the tool's own extension.
+struct NameCase {
+  const char* name;
+  std::string stem;
+  std::vector<std::pair<std::string, std::string>> files;  // put before the run
+  std::vector<std::string> tree;                            // after the run
+  std::string binPath;                                      // holds 0x4F afterwards
+};
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(CommandLineNames, FindsAndCreatesTheRightFiles) {
+  const NameCase& c = GetParam();
+  Sandbox box;
+  for (const auto& [path, bytes] : c.files) box.put(path, bytes);
+  const Outcome run = box.zlt2bin(c.stem + "\r");
+  expectCleanExit(run);
+  EXPECT_EQ(run.out, answered(c.stem) + "4F 79 \r\n");
+  EXPECT_EQ(box.tree(), c.tree);
+  EXPECT_EQ(box.bytesOf(c.binPath), "\x4F");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, CommandLineNames,
+    ::testing::Values(
+        NameCase{"upper case extension", "PROG", {{"PROG.ZLT", "4F"}}, {"PROG.ZLT", "PROG.bin"}, "PROG.bin"},
+        NameCase{"stem as typed", "prog", {{"PROG.ZLT", "4F"}}, {"PROG.ZLT", "prog.bin"}, "prog.bin"},
+        NameCase{"existing output in other case", "prog", {{"PROG.ZLT", "4F"}, {"PROG.BIN", "xyz"}},
+                 {"PROG.BIN", "PROG.ZLT"}, "PROG.BIN"},
+        NameCase{"eight characters", "ABCDEFGH", {{"ABCDEFGH.zlt", "4F"}}, {"ABCDEFGH.bin", "ABCDEFGH.zlt"},
+                 "ABCDEFGH.bin"},
+        NameCase{"backslash and directory case", "SUB\\prog", {{"sub/PROG.ZLT", "4F"}},
+                 {"sub/", "sub/PROG.ZLT", "sub/prog.bin"}, "sub/prog.bin"},
+        NameCase{"dot and dot dot", "./sub/../PROG", {{"PROG.zlt", "4F"}, {"sub/keep", ""}},
+                 {"PROG.bin", "PROG.zlt", "sub/", "sub/keep"}, "PROG.bin"},
+        NameCase{"blanks around the stem", "  PROG  ", {{"PROG.zlt", "4F"}}, {"PROG.bin", "PROG.zlt"}, "PROG.bin"}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return caseName(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// The dialogue on redirected standard input and output.
+
+// Each byte of standard input acts as the key with its code; standard output gets the edited
+// line once, whole, when Enter ends it.
+struct AnswerCase {
+  const char* name;
+  std::string input;
+  std::string shownLine;
+};
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineAnswer : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(CommandLineAnswer, ShowsTheEditedLineAndUsesItsStem) {
+  const AnswerCase& c = GetParam();
+  Sandbox box;
+  box.put("PROG.zlt", "4F");
+  const Outcome run = box.zlt2bin(c.input);
+  expectCleanExit(run);
+  EXPECT_EQ(run.out, answered(c.shownLine) + "4F 79 \r\n");
+  EXPECT_EQ(box.bytesOf("PROG.bin"), "\x4F");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, CommandLineAnswer,
+    ::testing::Values(AnswerCase{"enter", "PROG\r", "PROG"},
+                      AnswerCase{"enter then line feed", "PROG\r\n", "PROG"},
+                      AnswerCase{"bytes after enter are not read", "PROG\rJUNK\r", "PROG"},
+                      AnswerCase{"blanks kept on the line", "  PROG  \r", "  PROG  "},
+                      AnswerCase{"quoted", "\"PROG\"\r", "\"PROG\""},
+                      AnswerCase{"backspace", "PROX\bG\r", "PROG"},
+                      AnswerCase{"escape", "JUNK\x1BPROG\r", "PROG"},
+                      AnswerCase{"left arrows then overwrite", "PRXX\x1D\x1DOG\r", "PROG"},
+                      AnswerCase{"line feed does nothing", "PR\nOG\r", "PROG"}),
+    [](const ::testing::TestParamInfo<AnswerCase>& info) { return caseName(info.param.name); });
+
+TEST(CommandLineDialogue, RejectedLineIsFollowedByRedoFromStartAndThePromptAgain) {
+  struct Case {
+    std::string input, out;
+  };
+  const std::string redo = "\r\nRedo from start\r\n";
+  for (const Case& c : {
+           Case{"A,B\rPROG\r", answered("A,B") + redo + answered("PROG")},
+           Case{"\"PROG\"X\rPROG\r", answered("\"PROG\"X") + redo + answered("PROG")},
+           Case{"A,\rB,\rPROG\r", answered("A,") + redo + answered("B,") + redo + answered("PROG")},
+       }) {
+    SCOPED_TRACE(::testing::PrintToString(c.input));
+    Sandbox box;
+    box.put("PROG.zlt", "41");
+    const Outcome run = box.zlt2bin(c.input);
+    expectCleanExit(run);
+    EXPECT_EQ(run.out, c.out + "41 65 \r\n");
+    EXPECT_EQ(box.tree(), (std::vector<std::string>{"PROG.bin", "PROG.zlt"})) << "only the accepted stem is used";
+  }
+}
+
+// The line holds at most 255 characters: a 256th is refused with the bell (byte 7 on standard
+// output, sounded when the key comes, so before the line), while typing over is always allowed.
+// The 255-character stem then breaks the name rules.
+TEST(CommandLineDialogue, TwoHundredFiftySixthCharacterRingsTheBell) {
+  struct Case {
+    std::string input, before;
+  };
+  const std::string full(255, 'A');
+  for (const Case& c : {
+           Case{full + "B\r", prompt + "\a" + full + "\r\n"},
+           Case{full + "BC\r", prompt + "\a\a" + full + "\r\n"},
+           Case{full + "\x0B" "B\r", prompt + "B" + full.substr(1) + "\r\n"},  // Home, then overwrite
+           Case{std::string(254, 'A') + "B\r", prompt + std::string(254, 'A') + "B\r\n"},
+       }) {
+    SCOPED_TRACE(c.input.substr(250));
+    Sandbox box;
+    const Outcome run = box.zlt2bin(c.input);
+    expectCleanExit(run);
+    EXPECT_TRUE(isReport(run.out, c.before, "Bad file name"));
+    EXPECT_EQ(box.tree(), std::vector<std::string>{});
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The round trip: bytes, S-records made by objcopy, srec2zlt, zlt2bin, the same bytes again.
+
+std::string pairLineOf(unsigned char byte) {
+  static const char digits[] = "0123456789ABCDEF";
+  return std::string{digits[byte >> 4], digits[byte & 15]} + " " + std::to_string(byte) + " \r\n";
+}
+
+// Runs a program from PATH with its arguments and waits for it; true when it exited with 0.
+bool runTool(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct RoundTripCase {
+  const char* name;
+  std::string (*bytes)();
+};
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
+std::string oneByte() { return "\x5A"; }
+std::string oneLine() {  // 32 pairs: NAME.ZLT ends with its line end
+  std::string bytes;
+  for (int i = 0; i < 32; ++i) bytes.push_back(static_cast<char>(i * 7 + 1));
+  return bytes;
+}
+std::string oneLineAndOne() { return oneLine() + "\xFE"; }
+std::string everyValueBothWays() {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+  for (int i = 255; i >= 0; --i) bytes.push_back(static_cast<char>(i));
+  return bytes;
+}
+std::string sliceOfTheProgram() {  // 5000 bytes of a real binary, from its ELF header on
+  return contentsOf(zlt2binPath).value_or("").substr(0, 5000);
+}
+
+class CommandLineRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(CommandLineRoundTrip, BinaryComesBackFromSRecordsThroughBothTools) {
+  const std::string original = GetParam().bytes();
+  ASSERT_FALSE(original.empty());
+  ASSERT_LT(original.size(), 65536u) << "S1 records carry 16-bit addresses";
+  Sandbox box;
+  box.put("image.raw", original);
+  ASSERT_TRUE(runTool({"objcopy", "-I", "binary", "-O", "srec", (box / "image.raw").string(),
+                       (box / "image.srec").string()}));
+  fs::rename(box / "image.srec", box / "PROG.HEX");
+  fs::remove(box / "image.raw");
+  const std::string records = box.bytesOf("PROG.HEX").value_or("");
+  ASSERT_NE(records.find("\nS1"), std::string::npos) << records;
+
+  const Outcome converted = box.run({srec2zltPath, "PROG"}, "");
+  ASSERT_EQ(converted.exitStatus, 0) << converted.out;
+  ASSERT_TRUE(box.bytesOf("PROG.ZLT").has_value());
+
+  const Outcome run = box.zlt2bin("PROG\r");
+  expectCleanExit(run);
+  EXPECT_EQ(box.bytesOf("PROG.bin"), original);
+  std::string pairLines;
+  for (char byte : original) pairLines += pairLineOf(static_cast<unsigned char>(byte));
+  EXPECT_EQ(run.out, answered("PROG") + pairLines);
+  EXPECT_EQ(box.tree(), (std::vector<std::string>{"PROG.HEX", "PROG.ZLT", "PROG.bin"}))
+      << "PROG.ZLT is found as PROG.zlt, not created beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, CommandLineRoundTrip,
+                         ::testing::Values(RoundTripCase{"one_byte", oneByte}, RoundTripCase{"one_line", oneLine},
+                                           RoundTripCase{"one_line_and_one", oneLineAndOne},
+                                           RoundTripCase{"every_value_both_ways", everyValueBothWays},
+                                           RoundTripCase{"slice_of_a_program", sliceOfTheProgram}),
+                         [](const ::testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// Failure reports: exit status 0, the report as the last bytes of standard output, no closing
+// prompt with both standard handles redirected.
+
+TEST(CommandLineFailureReport, EmptyStandardInputEndsAtThePrompt) {
+  Sandbox box;
+  box.put("PROG.zlt", "4F");
+  const Outcome run = box.zlt2bin("");
+  expectCleanExit(run);
+  EXPECT_TRUE(isReport(run.out, prompt, "Input past end of file"));
+  EXPECT_EQ(run.out.find("Hit any key"), std::string::npos);
+  EXPECT_EQ(box.tree(), std::vector<std::string>{"PROG.zlt"});
+}
+
+TEST(CommandLineFailureReport, StandardInputEndingBeforeACarriageReturnEndsAtThePrompt) {
+  // A lone line feed is no Enter; a line already rejected does not help either.
+  for (const std::string& input : {"PROG\n"s, "PROG"s, "A,B\rPROG"s}) {
+    SCOPED_TRACE(::testing::PrintToString(input));
+    Sandbox box;
+    const Outcome run = box.zlt2bin(input);
+    expectCleanExit(run);
+    const std::string before = input == "A,B\rPROG" ? answered("A,B") + "\r\nRedo from start\r\n" + prompt : prompt;
+    EXPECT_TRUE(isReport(run.out, before, "Input past end of file"));
+    EXPECT_EQ(box.tree(), std::vector<std::string>{}) << "no file is opened or created";
+  }
+}
+
+// Names refused before either file is touched: the files of that name stay as they were and
+// nothing is created.
+struct RefusedNameCase {
+  const char* name;
+  std::string stem;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::string text;
+};
+void PrintTo(const RefusedNameCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineRefusedName : public ::testing::TestWithParam<RefusedNameCase> {};
+
+TEST_P(CommandLineRefusedName, ReportsAndTouchesNothing) {
+  const RefusedNameCase& c = GetParam();
+  Sandbox box;
+  for (const auto& [path, bytes] : c.files) box.put(path, bytes);
+  const std::vector<std::string> before = box.tree();
+  const Outcome run = box.zlt2bin(c.stem + "\r");
+  expectCleanExit(run);
+  EXPECT_TRUE(isReport(run.out, answered(c.stem), c.text));
+  EXPECT_EQ(box.tree(), before);
+  for (const auto& [path, bytes] : c.files) EXPECT_EQ(box.bytesOf(path), bytes) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, CommandLineRefusedName,
+    ::testing::Values(
+        RefusedNameCase{"nine characters", "ABCDEFGHI", {{"ABCDEFGHI.zlt", "4F"}, {"ABCDEFGHI.bin", "old"}},
+                        "Bad file name"},
+        RefusedNameCase{"dotted stem", "PRO.G", {{"PRO.G.zlt", "4F"}, {"PRO.G.bin", "old"}}, "Bad file name"},
+        RefusedNameCase{"wildcard", "PR*G", {{"PR*G.zlt", "4F"}}, "Bad file name"},
+        RefusedNameCase{"above the root", "../../../../../../../../../../../../../../../../../../../../PROG", {},
+                        "Bad file name"},
+        RefusedNameCase{"drive", "C:PROG", {{"C:PROG.zlt", "4F"}}, "Device unavailable"},
+        RefusedNameCase{"missing directory", "nodir/PROG", {}, "Path not found"},
+        RefusedNameCase{"missing directory with backslash", "nodir\\PROG", {}, "Path not found"},
+        RefusedNameCase{"file as directory", "PLAIN/PROG", {{"PLAIN", "not a directory"}}, "Path not found"}),
+    [](const ::testing::TestParamInfo<RefusedNameCase>& info) { return caseName(info.param.name); });
+
+TEST(CommandLineFailureReport, DirectoryNamedAsTheInputIsRefused) {
+  Sandbox box;
+  fs::create_directory(box / "PROG.zlt");
+  const Outcome run = box.zlt2bin("PROG\r");
+  expectCleanExit(run);
+  EXPECT_TRUE(isReport(run.out, answered("PROG"), "Path/File access error"));
+  EXPECT_EQ(box.tree(), std::vector<std::string>{"PROG.zlt/"}) << "the output is not touched";
+}
+
+TEST(CommandLineFailureReport, DirectoryNamedAsTheOutputIsRefused) {
+  Sandbox box;
+  box.put("PROG.zlt", "4F41");
+  fs::create_directory(box / "PROG.bin");
+  const Outcome run = box.zlt2bin("PROG\r");
+  expectCleanExit(run);
+  EXPECT_TRUE(isReport(run.out, answered("PROG"), "Path/File access error")) << "no pair line before the open";
+  EXPECT_EQ(box.tree(), (std::vector<std::string>{"PROG.bin/", "PROG.zlt"}));
+}
+
+TEST(CommandLineFailureReport, ReadOnlyOutputIsRefusedAndKept) {
+  Sandbox box;
+  box.put("PROG.zlt", "4F41");
+  box.put("PROG.bin", "old bytes");
+  if (!box.makeImmutable("PROG.bin")) {
+    if (::geteuid() == 0) {
+      GTEST_SKIP() << "running as root where the immutable attribute cannot be set";
+    }
+    fs::permissions(box / "PROG.bin", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  }
+  const Outcome run = box.zlt2bin("PROG\r");
+  expectCleanExit(run);
+  EXPECT_TRUE(isReport(run.out, answered("PROG"), "Path/File access error"));
+  EXPECT_EQ(box.bytesOf("PROG.bin"), "old bytes");
+}
+
+TEST(CommandLineFailureReport, FullDeviceEndsAfterThePairLineOfTheFirstByte) {
+  Sandbox box;
+  box.put("PROG.zlt", "4F4142");
+  fs::create_symlink("/dev/full", box / "PROG.bin");
+  const Outcome run = box.zlt2bin("PROG\r");
+  expectCleanExit(run);
+  EXPECT_TRUE(isReport(run.out, answered("PROG") + "4F 79 \r\n", "Disk full"));
+  EXPECT_EQ(box.tree(), (std::vector<std::string>{"PROG.bin -> /dev/full", "PROG.zlt"}));
+}
+
+// A file-size limit stands for a disk that fills up after some bytes: what was written before
+// the failing byte stays in NAME.bin.
+TEST(CommandLineFailureReport, DiskFullKeepsTheBytesWrittenBefore) {
+  Sandbox box;
+  box.put("PROG.zlt", "41\r\n4243");
+  Limits limits;
+  limits.fileSize = 2;
+  const Outcome run = box.zlt2bin("PROG\r", limits);
+  expectCleanExit(run);
+  EXPECT_TRUE(isReport(run.out, answered("PROG") + "41 65 \r\n42 66 \r\n43 67 \r\n", "Disk full"));
+  EXPECT_EQ(box.bytesOf("PROG.bin"), "AB");
+}
+
+// A read that the system refuses: the process's own memory file fails with EIO at offset 0.
+TEST(CommandLineFailureReport, FailedReadIsADeviceError) {
+  Sandbox box;
+  fs::create_symlink("/proc/self/mem", box / "PROG.zlt");
+  const Outcome run = box.zlt2bin("PROG\r");
+  expectCleanExit(run);
+  EXPECT_TRUE(isReport(run.out, answered("PROG"), "Device I/O error"));
+  EXPECT_EQ(box.bytesOf("PROG.bin"), "");
+}
+
+// The second half of the location names the failing step; the first half names where the
+// program was loaded, so with the load address held still it is the same for every step.
+TEST(CommandLineFailureReport, LocationNamesTheFailingStep) {
+  struct Step {
+    const char* name;
+    void (*prepare)(Sandbox&);
+    std::string input;
+    std::string text;
+  };
+  const Step steps[] = {
+      {"prompt", [](Sandbox&) {}, "", "Input past end of file"},
+      {"open input", [](Sandbox& box) { fs::create_directory(box / "PROG.zlt"); }, "PROG\r",
+       "Path/File access error"},
+      {"open output",
+       [](Sandbox& box) {
+         box.put("PROG.zlt", "4F");
+         fs::create_directory(box / "PROG.bin");
+       },
+       "PROG\r", "Path/File access error"},
+      {"read", [](Sandbox& box) { fs::create_symlink("/proc/self/mem", box / "PROG.zlt"); }, "PROG\r",
+       "Device I/O error"},
+      {"write",
+       [](Sandbox& box) {
+         box.put("PROG.zlt", "4F");
+         fs::create_symlink("/dev/full", box / "PROG.bin");
+       },
+       "PROG\r", "Disk full"},
+  };
+  const bool canFixLoadAddress = ::personality(0xffffffff) != -1;
+  std::set<std::string> highs;
+  std::set<std::string> lows;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    std::optional<std::string> low;
+    for (bool fixed : {false, true}) {
+      Sandbox box;
+      step.prepare(box);
+      Limits limits;
+      limits.fixedLoadAddress = fixed && canFixLoadAddress;
+      const Outcome run = box.zlt2bin(step.input, limits);
+      expectCleanExit(run);
+      const std::size_t reportStart = run.out.rfind("\r\n" + step.text);
+      ASSERT_NE(reportStart, std::string::npos) << run.out;
+      Location location;
+      ASSERT_TRUE(isReport(run.out, run.out.substr(0, reportStart), step.text, &location));
+      if (low) {
+        EXPECT_EQ(location.low, *low) << "the same step gives the same second half in every run";
+      }
+      low = location.low;
+      if (limits.fixedLoadAddress) highs.insert(location.high);
+    }
+    lows.insert(*low);
+  }
+  EXPECT_EQ(lows.size(), std::size(steps)) << "each failing step has a second half of its own";
+  if (canFixLoadAddress) {
+    EXPECT_EQ(highs.size(), 1u) << "the first half does not depend on the step";
+  }
+}
+
+// Too few file descriptors. Below four the dynamic loader itself cannot start the program; with
+// four, the standard three and one more, the input opens and the output cannot; with five the
+// run completes. The refusal is "Path/File access error", reported at the output's open (the
+// same second half as another refusal there) and before NAME.bin is created.
+TEST(CommandLineFailureReport, TooManyOpenFilesFailsTheOutputOpen) {
+  std::string openOutputLow;
+  {
+    Sandbox box;
+    box.put("PROG.zlt", "4F");
+    fs::create_directory(box / "PROG.bin");
+    Location location;
+    ASSERT_TRUE(isReport(box.zlt2bin("PROG\r").out, answered("PROG"), "Path/File access error", &location));
+    openOutputLow = location.low;
+  }
+  {
+    Sandbox box;
+    box.put("PROG.zlt", "4F");
+    Limits limits;
+    limits.openFiles = 4;
+    const Outcome run = box.zlt2bin("PROG\r", limits);
+    expectCleanExit(run);
+    Location location;
+    EXPECT_TRUE(isReport(run.out, answered("PROG"), "Path/File access error", &location));
+    EXPECT_EQ(location.low, openOutputLow);
+    EXPECT_EQ(box.tree(), std::vector<std::string>{"PROG.zlt"});
+  }
+  {
+    Sandbox box;
+    box.put("PROG.zlt", "4F");
+    Limits limits;
+    limits.openFiles = 5;
+    const Outcome run = box.zlt2bin("PROG\r", limits);
+    expectCleanExit(run);
+    EXPECT_EQ(run.out, answered("PROG") + "4F 79 \r\n");
+    EXPECT_EQ(box.bytesOf("PROG.bin"), "\x4F");
+  }
+}
+
+}  // namespace
+}  // namespace zlt2bin
