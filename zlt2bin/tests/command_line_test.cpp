@@ -697,6 +697,18 @@ TEST(CommandLineFailureReport, FailedReadIsADeviceError) {
   EXPECT_EQ(box.bytesOf("PROG.bin"), "");
 }
 
+// Whether a child may switch address space randomisation off (a seccomp filter may refuse it).
+bool loadAddressCanBeFixed() {
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    const bool fixed = ::personality(ADDR_NO_RANDOMIZE) != -1 && (::personality(0xffffffff) & ADDR_NO_RANDOMIZE) != 0;
+    ::_exit(fixed ? 0 : 1);
+  }
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // The second half of the location names the failing step; the first half names where the
 // program was loaded, so with the load address held still it is the same for every step.
 TEST(CommandLineFailureReport, LocationNamesTheFailingStep) {
@@ -725,7 +737,7 @@ TEST(CommandLineFailureReport, LocationNamesTheFailingStep) {
        },
        "PROG\r", "Disk full"},
   };
-  const bool canFixLoadAddress = ::personality(0xffffffff) != -1;
+  const bool canFixLoadAddress = loadAddressCanBeFixed();
   std::set<std::string> highs;
   std::set<std::string> lows;
   for (const Step& step : steps) {
