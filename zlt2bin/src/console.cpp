@@ -1,0 +1,39 @@
+// Routing of console text between the screen and a redirected standard output.
+#include "console.h"
+
+namespace zlt2bin {
+
+void Console::putText(std::string_view codes) {
+  if (!outputRedirected_) {
+    screen_.putText(codes);
+    return;
+  }
+  // On standard output every code is one byte, except that CR and LF each become the line
+  // end CR LF and code 0 is dropped.
+  scratch_.clear();
+  for (char c : codes) {
+    if (c == '\r' || c == '\n') {
+      scratch_.append("\r\n");
+    } else if (c != '\0') {
+      scratch_.push_back(c);
+    }
+  }
+  out_.toStandardOutput(scratch_);
+}
+
+void Console::newLine() {
+  if (outputRedirected_) {
+    out_.toStandardOutput("\r\n");
+  } else {
+    screen_.newLine();
+  }
+}
+
+std::string numberItem(int value) {
+  std::string item(1, value < 0 ? '-' : ' ');
+  item.append(std::to_string(value < 0 ? -static_cast<long>(value) : value));
+  item.push_back(' ');
+  return item;
+}
+
+}  // namespace zlt2bin

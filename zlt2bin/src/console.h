@@ -1,0 +1,34 @@
+// Where `putText` and `newLine` put their text: into the screen, or, when standard output is
+// redirected, as bytes onto standard output. No system calls here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "pending_output.h"
+#include "screen.h"
+
+namespace zlt2bin {
+
+class Console {
+ public:
+  Console(Screen& screen, PendingOutput& out, bool outputRedirected)
+      : screen_(screen), out_(out), outputRedirected_(outputRedirected) {}
+
+  bool outputRedirected() const { return outputRedirected_; }
+
+  void putText(std::string_view codes);
+  void newLine();
+
+ private:
+  Screen& screen_;
+  PendingOutput& out_;
+  bool outputRedirected_;
+  std::string scratch_;
+};
+
+// A number as the console shows it: a sign position (blank or '-'), the digits without
+// leading zeros, one trailing blank. 255 gives " 255 ".
+std::string numberItem(int value);
+
+}  // namespace zlt2bin

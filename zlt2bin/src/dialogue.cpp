@@ -1,0 +1,98 @@
+// The prompt for the stem, the line editor's loop and the pair lines.
+#include "dialogue.h"
+
+#include "line_reading.h"
+#include "line_view.h"
+#include "messages.h"
+
+namespace zlt2bin {
+
+void Dialogue::clearScreen() {
+  // The screen is cleared even when standard output is redirected.
+  screen_.clear();
+  flusher_.flush();
+}
+
+StemAnswer Dialogue::askStem(KeySource& keys) {
+  for (;;) {
+    console_.putText(namePrompt);
+    flusher_.flush();
+
+    LineEditor editor;
+    const StemAnswer::Ending ending = editLine(keys, editor);
+    if (ending != StemAnswer::Ending::Accepted) return {ending, {}};
+
+    if (console_.outputRedirected()) {
+      // The edited line went to the screen only; standard output gets it once, whole.
+      console_.putText(editor.lineText);
+      console_.newLine();
+      if (!inputRedirected_) screen_.newLine();
+    } else {
+      console_.newLine();
+    }
+    flusher_.flush();
+
+    if (std::optional<std::string> stem = readStem(editor.lineText)) {
+      return {StemAnswer::Ending::Accepted, std::move(*stem)};
+    }
+    // The row of the rejected input has already ended, so this leaves one empty row.
+    console_.newLine();
+    console_.putText(messageText(messageRedoFromStart));
+    console_.newLine();
+    flusher_.flush();
+  }
+}
+
+StemAnswer::Ending Dialogue::editLine(KeySource& keys, LineEditor& editor) {
+  const bool shown = showsEditing();
+  LineView view(screen_);
+  for (;;) {
+    if (shown) {
+      screen_.showCursor(editor.insertMode ? CursorShape::LowerHalfBlock : CursorShape::Underline);
+      flusher_.flush();
+    }
+    const std::optional<Key> key = keys.nextKey();
+    if (shown) screen_.hideCursor();
+    if (!key) {
+      flusher_.flush();
+      return StemAnswer::Ending::InputEnded;
+    }
+    const LineEditor::Result result = editor.handleKey(*key);
+    if (result == LineEditor::Result::Bell) screen_.bell();
+    if (shown) {
+      if (result == LineEditor::Result::ToggleFunctionKeyLine) toggleFunctionKeyLine();
+      view.show(editor);
+    }
+    if (result == LineEditor::Result::Enter || result == LineEditor::Result::Break) {
+      if (shown) view.leaveAtEnd(editor.lineText.size());
+      flusher_.flush();
+      return result == LineEditor::Result::Enter ? StemAnswer::Ending::Accepted : StemAnswer::Ending::Break;
+    }
+    flusher_.flush();
+  }
+}
+
+void Dialogue::toggleFunctionKeyLine() {
+  functionKeyLineShown_ = !functionKeyLineShown_;
+  std::string line;
+  if (functionKeyLineShown_) {
+    // One label per 8 columns: the key's number, then its text, which is empty for every key.
+    for (int key = 1; (key - 1) * 8 < screen_.columns(); ++key) {
+      std::string label = std::to_string(key);
+      label.resize(8, ' ');
+      line += label;
+    }
+    line.resize(static_cast<std::size_t>(screen_.columns()));
+  }
+  screen_.setBottomRow(line);
+}
+
+void Dialogue::showPairLine(unsigned char hiChar, unsigned char loChar, int value) {
+  const char pair[2] = {static_cast<char>(hiChar), static_cast<char>(loChar)};
+  console_.putText(std::string_view(pair, 2));
+  console_.putText(numberItem(value));
+  console_.newLine();
+  flusher_.flush();
+}
+
+}  // namespace zlt2bin

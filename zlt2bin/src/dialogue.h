@@ -1,0 +1,62 @@
+// The dialogue of a run: clearing the screen, asking for the file name stem with the line
+// editor, and the pair line shown for every written byte. No system calls here: keys come
+// from a KeySource and output goes through PendingOutput, sent by a Flusher after each step.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "console.h"
+#include "keys.h"
+#include "line_editor.h"
+#include "pending_output.h"
+#include "screen.h"
+
+namespace zlt2bin {
+
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // The next key; nothing when a redirected standard input has ended.
+  virtual std::optional<Key> nextKey() = 0;
+};
+
+class Flusher {
+ public:
+  virtual ~Flusher() = default;
+  // Hands everything pending to the system and clears it.
+  virtual void flush() = 0;
+};
+
+struct StemAnswer {
+  enum class Ending { Accepted, Break, InputEnded };
+  Ending ending = Ending::Accepted;
+  std::string stem;
+};
+
+inline constexpr std::string_view namePrompt =
+    "Vpisi ime fajla, ki ga hoces pretvoriti (brez ekstenzije) ";
+
+class Dialogue {
+ public:
+  Dialogue(Screen& screen, Console& console, Flusher& flusher, bool inputRedirected)
+      : screen_(screen), console_(console), flusher_(flusher), inputRedirected_(inputRedirected) {}
+
+  void clearScreen();
+  StemAnswer askStem(KeySource& keys);
+  void showPairLine(unsigned char hiChar, unsigned char loChar, int value);
+
+ private:
+  // Edits one input line; returns how the editing ended (Enter, Break or the input's end).
+  StemAnswer::Ending editLine(KeySource& keys, LineEditor& editor);
+  void toggleFunctionKeyLine();
+  bool showsEditing() const { return !(inputRedirected_ && console_.outputRedirected()); }
+
+  Screen& screen_;
+  Console& console_;
+  Flusher& flusher_;
+  bool inputRedirected_;
+  bool functionKeyLineShown_ = false;
+};
+
+}  // namespace zlt2bin

@@ -1,0 +1,103 @@
+// The endings: the error report, the closing prompt, closing the files, restoring the display.
+#include "ending.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "error_mapping.h"
+#include "messages.h"
+
+namespace zlt2bin {
+namespace {
+
+// The first half of the code location stands for where the system placed the program: bits of
+// this function's address, which the loader's randomisation varies from run to run.
+std::uint16_t locationBase() {
+  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(&locationBase) >> 12);
+}
+
+// Text for standard output. When standard output is this terminal, the terminal takes it as a
+// plain console from the model's cursor on.
+void writeConsoleText(Session& session, std::string_view text) {
+  if (!session.outputRedirected) session.screen.handOverToConsole();
+  session.out.toStandardOutput(text);
+  session.screen.followConsoleText(text);
+  session.flusher.flush();
+}
+
+void closeFiles(Session& session) {
+  session.input.close();
+  session.output.close();
+}
+
+void pause() {
+  // A busy count, as short as the machine is fast; the volatile counter keeps the compiler
+  // from dropping it.
+  volatile int count = 0;
+  for (int round = 0; round < 200; ++round) {
+    for (int step = 0; step < 1000; ++step) count = count + 1;
+  }
+}
+
+void showClosingPrompt(Session& session) {
+  writeConsoleText(session, "\r\n");
+  writeConsoleText(session, messageText(messageHitAnyKey));
+  pause();
+  session.keyboard.discardWaiting();
+  // Any key ends the wait, Ctrl-C too; an escape sequence is read whole with its key.
+  (void)session.keyboard.nextKey();
+  writeConsoleText(session, "\r\n");
+}
+
+[[noreturn]] void finish() {
+  terminal::restore();
+  std::exit(0);
+}
+
+// Returns 0 or the errno of the failure; devices and pipes have no length to cut.
+int truncateRegularFile(int fd, off_t length) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return errno;
+  if (!S_ISREG(status.st_mode) || status.st_size <= length) return 0;
+  return ::ftruncate(fd, length) == 0 ? 0 : errno;
+}
+
+[[noreturn]] void endAfterFailureOrBreak(Session& session) {
+  closeFiles(session);
+  if (!session.outputRedirected && !session.inputRedirected) showClosingPrompt(session);
+  finish();
+}
+
+}  // namespace
+
+void endWithError(Session& session, int errorNumber, CheckSite site) {
+  writeConsoleText(session, errorReport(errorNumber, locationBase(), static_cast<std::uint16_t>(site)));
+  endAfterFailureOrBreak(session);
+}
+
+void endOnBreak(Session& session) {
+  if (!session.inputRedirected) session.keyboard.discardWaiting();
+  writeConsoleText(session, messageText(messageBreak));
+  endAfterFailureOrBreak(session);
+}
+
+void endNormally(Session& session, off_t bytesWritten) {
+  // An older, longer NAME.bin must not keep its tail behind the new image.
+  if (int error = truncateRegularFile(session.output.get(), bytesWritten); error != 0) {
+    endWithError(session, errorNumberFor(error, FileStep::Close), CheckSite::closeOutput);
+  }
+  if (int error = session.input.close(); error != 0) {
+    endWithError(session, errorNumberFor(error, FileStep::Close), CheckSite::closeInput);
+  }
+  if (int error = session.output.close(); error != 0) {
+    endWithError(session, errorNumberFor(error, FileStep::Close), CheckSite::closeOutput);
+  }
+  finish();
+}
+
+}  // namespace zlt2bin

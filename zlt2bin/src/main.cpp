@@ -1,0 +1,104 @@
+// zlt2bin: asks for a file name stem, decodes NAME.zlt pair by pair into the raw image
+// NAME.bin and lists every byte it writes.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
+#include "ending.h"
+#include "error_mapping.h"
+#include "file_names.h"
+#include "files.h"
+#include "pair_decoding.h"
+#include "session.h"
+#include "terminal.h"
+
+using namespace zlt2bin;
+
+namespace {
+
+std::string currentDirectory() {
+  std::string directory(256, '\0');
+  while (::getcwd(directory.data(), directory.size()) == nullptr) {
+    if (errno != ERANGE) return {};
+    directory.resize(directory.size() * 2);
+  }
+  directory.resize(directory.find('\0'));
+  return directory;
+}
+
+// Forms stem + extension, applies the name rules and opens the file the given way; a name that
+// breaks the rules fails before any file is touched.
+FileDescriptor openNamed(Session& session, const std::string& stem, const char* extension,
+                         Opened (*openFile)(const std::string&), CheckSite site) {
+  const std::string directory = currentDirectory();
+  if (directory.empty()) endWithError(session, 68, site);
+  const CheckedName name = checkFileName(stem + extension, directory);
+  if (name.errorNumber != 0) endWithError(session, name.errorNumber, site);
+  Opened opened = openFile(findExisting(name.systemPath));
+  if (opened.errorNumber != 0) endWithError(session, opened.errorNumber, site);
+  return std::move(opened.file);
+}
+
+void startDisplay(Session& session) {
+  terminal::enterRawMode();
+  if (session.facts.present) {
+    terminal::noteScreenDrawn(session.screen.rows(), session.facts.kind);
+    session.screen.start();
+  }
+}
+
+std::string askForStem(Session& session) {
+  StemAnswer answer = session.dialogue.askStem(session.keys());
+  if (answer.ending == StemAnswer::Ending::Break) endOnBreak(session);
+  if (answer.ending == StemAnswer::Ending::InputEnded) endWithError(session, 62, CheckSite::prompt);
+  return std::move(answer.stem);
+}
+
+}  // namespace
+
+int main() {
+  // Start. The system version checks of the original platform always pass on Linux, and its
+  // extended break checking (saved, switched off, restored) has no counterpart here, so those
+  // steps do nothing. Device failures come back as errno values, mapped by one table.
+  const bool outputRedirected = !terminal::isConsole(STDOUT_FILENO);
+  const bool inputRedirected = !terminal::isConsole(STDIN_FILENO);
+  Session session(terminal::open(), outputRedirected, inputRedirected);
+  startDisplay(session);
+
+  session.dialogue.clearScreen();
+  // Positions count from 1, as whole numbers; they are exact for inputs of any size.
+  std::int64_t readPos = 1;
+  std::int64_t writePos = 0;
+  const std::string stem = askForStem(session);
+
+  session.input = openNamed(session, stem, ".zlt", openInput, CheckSite::openInput);
+  session.output = openNamed(session, stem, ".bin", openOutput, CheckSite::openOutput);
+
+  terminal::allowInterruptKeys(true);
+  bool atEnd = false;
+  do {
+    unsigned char pair[2] = {0, 0};
+    const ssize_t got = readPairAt(session.input.get(), pair, readPos - 1);
+    if (got < 0) endWithError(session, errorNumberFor(errno, FileStep::Read), CheckSite::readPair);
+    // A short read leaves its missing bytes 0x00; the last pair is still decoded.
+    atEnd = got < 2;
+    const unsigned char hiChar = upperCase(pair[0]);
+    const unsigned char loChar = upperCase(pair[1]);
+    const int value = decodePair(hiChar, loChar);
+    if (value >= 0 && value <= 255) {
+      session.dialogue.showPairLine(hiChar, loChar, value);
+      ++writePos;
+      const int error = writeByteAt(session.output.get(), static_cast<unsigned char>(value), writePos - 1);
+      if (error != 0) {
+        // A full disk closes the output before the report, so it keeps every byte written.
+        if (error == 61) session.output.close();
+        endWithError(session, error, CheckSite::writeByte);
+      }
+    }
+    readPos += 2;
+  } while (!atEnd);
+
+  endNormally(session, writePos);
+}

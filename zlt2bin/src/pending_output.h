@@ -1,0 +1,53 @@
+// Bytes waiting to be handed to the system, in the order they were produced, each for the
+// terminal or for standard output. The screen and the dialogue only append here (no system
+// calls); the platform layer sends everything that one operation produced and clears it, so
+// that each screen change goes out as one write.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zlt2bin {
+
+enum class OutputTarget { Terminal, StandardOutput };
+
+struct OutputChunk {
+  OutputTarget target;
+  std::string bytes;
+};
+
+class PendingOutput {
+ public:
+  void toTerminal(std::string_view bytes) { append(OutputTarget::Terminal, bytes); }
+  void toStandardOutput(std::string_view bytes) { append(OutputTarget::StandardOutput, bytes); }
+
+  bool empty() const { return used_ == 0; }
+
+  // Forgets the bytes but keeps the chunks' storage, so a long run allocates nothing per pair.
+  void clear() {
+    for (std::size_t i = 0; i < used_; ++i) chunks_[i].bytes.clear();
+    used_ = 0;
+  }
+
+  template <typename Send>
+  void forEach(Send&& send) const {
+    for (std::size_t i = 0; i < used_; ++i) send(chunks_[i].target, std::string_view(chunks_[i].bytes));
+  }
+
+ private:
+  void append(OutputTarget target, std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (used_ == 0 || chunks_[used_ - 1].target != target) {
+      if (used_ == chunks_.size()) chunks_.push_back({target, {}});
+      chunks_[used_].target = target;
+      ++used_;
+    }
+    chunks_[used_ - 1].bytes.append(bytes);
+  }
+
+  std::vector<OutputChunk> chunks_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace zlt2bin

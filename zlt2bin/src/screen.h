@@ -1,0 +1,88 @@
+// The text screen: a C x R grid of code page 437 codes with the tool's own cursor model.
+// Rows 1 to R - 1 are the scroll region; row R is only blanked or given the function-key line.
+// Every change is also rendered as terminal bytes into PendingOutput (no system calls here).
+//
+// The cursor column runs to C + 1: a character written into column C leaves the cursor
+// "behind" the row (deferred wrap), so a full row is followed by exactly one line change.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pending_output.h"
+
+namespace zlt2bin {
+
+// The Linux console has its own cursor-shape sequences; every other terminal gets DECSCUSR.
+enum class TerminalKind { Standard, LinuxConsole };
+
+enum class CursorShape { Underline, LowerHalfBlock };
+
+// What the terminal needs at the end of a run: row R blank, no scroll region, autowrap on,
+// the cursor shape reset and the cursor shown at (row, column). Writes into `buffer` without
+// allocating, so a signal handler can use it; returns the length (at most restoreSequenceMax).
+inline constexpr std::size_t restoreSequenceMax = 64;
+std::size_t restoreSequence(char (&buffer)[restoreSequenceMax], int rows, TerminalKind kind, int row,
+                            int column);
+
+class Screen {
+ public:
+  // The size is clamped to what the 8-bit counters and a scroll region of one row can hold.
+  Screen(int columns, int rows, TerminalKind kind, PendingOutput& out);
+
+  int columns() const { return columns_; }
+  int rows() const { return rows_; }
+  int cursorRow() const { return cursorRow_; }
+  int cursorColumn() const { return cursorColumn_; }
+  unsigned char cell(int row, int column) const;
+
+  // Default rendition, autowrap off, cursor hidden: from here on the program places the cursor.
+  void start();
+  // Blank rows 1 to R - 1, then row R; cursor to row 1, column 1, hidden.
+  void clear();
+  // Text with the control codes of the console table (7 9 10 11 12 13 28 29 30 31).
+  void putText(std::string_view codes);
+  void newLine();
+
+  // Glyphs into cells of one row, control codes included as glyphs, clipped at column C; the
+  // model cursor does not move.
+  void putGlyphs(int row, int column, std::string_view codes);
+  // Rows 2 to R - 1 move up one row; row R - 1 becomes blank.
+  void scrollUp();
+  // Row R shows `codes` from column 1, blank to its end.
+  void setBottomRow(std::string_view codes);
+  void moveCursor(int row, int column);
+  void showCursor(CursorShape shape);
+  void hideCursor();
+  void bell();
+
+  // Before text goes to standard output while it is this terminal: the terminal cursor at the
+  // model's cursor and autowrap on, so the terminal does CR, LF, wrap and scroll itself.
+  void handOverToConsole();
+  // Keeps the model's cursor with text that the terminal itself wrote as a plain console.
+  void followConsoleText(std::string_view bytes);
+
+ private:
+  int lastScrollRow() const { return rows_ - 1; }
+  unsigned char& at(int row, int column);
+  void putPrintable(unsigned char code);
+  void tab();
+  void blankRow(int row);
+  void placeTerminalCursor(int row, int column);
+  void appendCursorPosition(std::string& bytes, int row, int column) const;
+
+  int columns_;
+  int rows_;
+  TerminalKind kind_;
+  PendingOutput& out_;
+  std::vector<unsigned char> cells_;
+  int cursorRow_ = 1;
+  int cursorColumn_ = 1;
+  // Where the terminal's own cursor stands, 0 when unknown; saves a positioning per character.
+  int terminalRow_ = 0;
+  int terminalColumn_ = 0;
+  std::string scratch_;
+};
+
+}  // namespace zlt2bin

@@ -1,0 +1,45 @@
+// Building the run's state, and sending its output to the system.
+#include "session.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace zlt2bin {
+namespace {
+
+// Standard output failures are not noticed: what the system does not take is lost.
+void writeToStandardOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace
+
+void SystemFlusher::flush() {
+  out_.forEach([](OutputTarget target, std::string_view bytes) {
+    if (target == OutputTarget::Terminal) {
+      terminal::writeToTerminal(bytes);
+    } else {
+      writeToStandardOutput(bytes);
+    }
+  });
+  out_.clear();
+  terminal::noteCursor(screen_.cursorRow(), std::min(screen_.cursorColumn(), screen_.columns()));
+}
+
+Session::Session(const terminal::Facts& terminalFacts, bool outputIsRedirected, bool inputIsRedirected)
+    : facts(terminalFacts),
+      outputRedirected(outputIsRedirected),
+      inputRedirected(inputIsRedirected),
+      screen(facts.columns, facts.rows, facts.kind, out),
+      console(screen, out, outputRedirected),
+      flusher(out, screen),
+      dialogue(screen, console, flusher, inputRedirected) {}
+
+}  // namespace zlt2bin

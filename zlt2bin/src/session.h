@@ -1,0 +1,48 @@
+// Everything a run holds from its start to its end: the screen and console, the redirection
+// flags, the key source and the two files. main.cpp builds it; the endings take it down.
+#pragma once
+
+#include <memory>
+
+#include "console.h"
+#include "dialogue.h"
+#include "files.h"
+#include "keyboard.h"
+#include "pending_output.h"
+#include "screen.h"
+#include "terminal.h"
+
+namespace zlt2bin {
+
+// Sends pending output with one write per target and chunk, and tells the terminal layer
+// where the model's cursor now is.
+class SystemFlusher : public Flusher {
+ public:
+  SystemFlusher(PendingOutput& out, const Screen& screen) : out_(out), screen_(screen) {}
+  void flush() override;
+
+ private:
+  PendingOutput& out_;
+  const Screen& screen_;
+};
+
+struct Session {
+  explicit Session(const terminal::Facts& facts, bool outputRedirected, bool inputRedirected);
+
+  terminal::Facts facts;
+  bool outputRedirected;
+  bool inputRedirected;
+  PendingOutput out;
+  Screen screen;
+  Console console;
+  SystemFlusher flusher;
+  Dialogue dialogue;
+  TerminalKeys keyboard;
+  RedirectedKeys standardInput;
+  FileDescriptor input;
+  FileDescriptor output;
+
+  KeySource& keys() { return inputRedirected ? static_cast<KeySource&>(standardInput) : keyboard; }
+};
+
+}  // namespace zlt2bin

@@ -1,0 +1,155 @@
+// The screen model: wrap, deferred wrap, scrolling of rows 1 to R - 1, the control codes.
+#include "screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console.h"
+
+namespace zlt2bin {
+namespace {
+
+struct ScreenFixture : ::testing::Test {
+  PendingOutput out;
+  Screen screen{10, 5, TerminalKind::Standard, out};
+
+  ScreenFixture() { screen.clear(); }
+
+  std::string row(int r) const {
+    std::string text;
+    for (int c = 1; c <= screen.columns(); ++c) text.push_back(static_cast<char>(screen.cell(r, c)));
+    return text;
+  }
+  std::string standardOutput() const {
+    std::string bytes;
+    out.forEach([&](OutputTarget target, std::string_view b) {
+      if (target == OutputTarget::StandardOutput) bytes.append(b);
+    });
+    return bytes;
+  }
+};
+
+TEST_F(ScreenFixture, FullRowDefersTheWrapUntilTheNextCharacter) {
+  screen.putText("0123456789");
+  EXPECT_EQ(row(1), "0123456789");
+  EXPECT_EQ(screen.cursorRow(), 1);
+  EXPECT_EQ(screen.cursorColumn(), 11);
+  screen.putText("x");
+  EXPECT_EQ(row(2), "x         ");
+  EXPECT_EQ(screen.cursorRow(), 2);
+  EXPECT_EQ(screen.cursorColumn(), 2);
+}
+
+TEST_F(ScreenFixture, FullRowThenLineEndChangesTheLineOnce) {
+  screen.putText("0123456789");
+  screen.newLine();
+  screen.putText("y");
+  EXPECT_EQ(row(2), "y         ");
+  EXPECT_EQ(row(3), "          ");
+}
+
+TEST_F(ScreenFixture, LineEndOnTheLastScrollRowScrollsRowsAboveButNeverTheBottomRow) {
+  screen.setBottomRow("bottom");
+  for (const char* text : {"a", "b", "c", "d"}) {
+    screen.putText(text);
+    screen.newLine();
+  }
+  // Row 4 is the last row of the region: the fourth line end scrolled "a" away.
+  EXPECT_EQ(row(1), "b         ");
+  EXPECT_EQ(row(3), "d         ");
+  EXPECT_EQ(row(4), "          ");
+  EXPECT_EQ(row(5), "bottom    ");
+  EXPECT_EQ(screen.cursorRow(), 4);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+}
+
+struct CursorCase {
+  const char* name;
+  int startRow, startColumn;
+  std::string codes;
+  int row, column;
+};
+
+class ControlCodes : public ScreenFixture, public ::testing::WithParamInterface<CursorCase> {};
+
+TEST_P(ControlCodes, MoveTheCursorAsTheConsoleTableSays) {
+  const CursorCase& c = GetParam();
+  screen.moveCursor(c.startRow, c.startColumn);
+  screen.putText(c.codes);
+  EXPECT_EQ(screen.cursorRow(), c.row) << c.name;
+  EXPECT_EQ(screen.cursorColumn(), c.column) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ControlCodes,
+    ::testing::Values(CursorCase{"tab from column 1", 1, 1, "\t", 1, 9},
+                      CursorCase{"tab from column 4", 1, 4, "\t", 1, 9},
+                      CursorCase{"tab stops at the row end", 1, 9, "\t", 1, 11},
+                      CursorCase{"home", 3, 5, "\x0b", 1, 1},
+                      CursorCase{"right", 2, 3, "\x1c", 2, 4},
+                      CursorCase{"right from the last column", 2, 10, "\x1c", 3, 1},
+                      CursorCase{"right never below the region", 4, 10, "\x1c", 4, 10},
+                      CursorCase{"left from column 1", 2, 1, "\x1d", 1, 10},
+                      CursorCase{"left never above row 1", 1, 1, "\x1d", 1, 1},
+                      CursorCase{"left from behind a full row", 2, 11, "\x1d", 2, 9},
+                      CursorCase{"up stops at row 1", 1, 4, "\x1e", 1, 4},
+                      CursorCase{"down stops at the last region row", 4, 4, "\x1f", 4, 4},
+                      CursorCase{"CR and LF are line ends", 2, 5, "\r\n", 4, 1}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      for (char& ch : name) {
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
+
+TEST_F(ScreenFixture, FormFeedBlanksTheRegionOnly) {
+  screen.putText("one\r\ntwo");
+  screen.setBottomRow("keys");
+  screen.putText("\x0c");
+  EXPECT_EQ(row(1), "          ");
+  EXPECT_EQ(row(2), "          ");
+  EXPECT_EQ(row(5), "keys      ");
+  EXPECT_EQ(screen.cursorRow(), 1);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+}
+
+TEST_F(ScreenFixture, OtherControlCodesAreGlyphsAndTheBellGoesToStandardOutput) {
+  screen.putText(std::string("\x00\x01\x08\x1b\x07", 5));
+  EXPECT_EQ(row(1), std::string("\x00\x01\x08\x1b      ", 10));
+  EXPECT_EQ(standardOutput(), "\a");
+}
+
+TEST(ConsoleTest, RedirectedStandardOutputGetsLineEndsAsCrLfAndDropsNul) {
+  PendingOutput out;
+  Screen screen(80, 25, TerminalKind::Standard, out);
+  Console console(screen, out, true);
+  console.putText(std::string("3\0 0 A\rB\nC", 11));
+  console.newLine();
+  std::string bytes;
+  out.forEach([&](OutputTarget target, std::string_view b) {
+    EXPECT_EQ(target, OutputTarget::StandardOutput);
+    bytes.append(b);
+  });
+  EXPECT_EQ(bytes, "3 0 A\r\nB\r\nC\r\n");
+  EXPECT_EQ(screen.cursorRow(), 1);  // nothing reached the screen
+}
+
+TEST(NumberItemTest, SignPositionDigitsAndTrailingBlank) {
+  EXPECT_EQ(numberItem(0), " 0 ");
+  EXPECT_EQ(numberItem(10), " 10 ");
+  EXPECT_EQ(numberItem(255), " 255 ");
+  EXPECT_EQ(numberItem(-598), "-598 ");
+}
+
+TEST(RestoreSequenceTest, BlanksTheBottomRowAndShowsTheCursorAtTheModelPosition) {
+  char buffer[restoreSequenceMax];
+  const std::size_t length = restoreSequence(buffer, 25, TerminalKind::Standard, 7, 12);
+  EXPECT_EQ(std::string(buffer, length), "\x1b[0m\x1b[25;1H\x1b[2K\x1b[r\x1b[?7h\x1b[0 q\x1b[7;12H\x1b[?25h");
+  const std::size_t linux = restoreSequence(buffer, 50, TerminalKind::LinuxConsole, 1, 1);
+  EXPECT_NE(std::string(buffer, linux).find("\x1b[?0c"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zlt2bin
