@@ -160,8 +160,9 @@ TEST(Terminal, BreakBeforeTheTitleEndsRightAfterIt)
     TerminalRun run(dir.path(), {"PROG"});
     ASSERT_TRUE(pollUntil([&] { return handlerInstalled(run.pid(), SIGINT); }));
     kill(run.pid(), SIGINT);
+    // The run ends right after the title, before its first read: writing records here would
+    // race with its exit.
     ASSERT_TRUE(hex.waitForReader());
-    hex.write(records(10, 'A'));
     hex.close();
     EXPECT_EQ(run.waitForExit(), 255);
     EXPECT_LT(run.screen().find(title), run.screen().find("^C\r"));

@@ -45,6 +45,8 @@ void pause() {
 }
 
 void showClosingPrompt(Session& session) {
+  // Ctrl-C is a key again here, as at the prompt, not the interrupt it was while decoding.
+  terminal::allowInterruptKeys(false);
   writeConsoleText(session, "\r\n");
   writeConsoleText(session, messageText(messageHitAnyKey));
   pause();

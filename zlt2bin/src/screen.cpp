@@ -229,8 +229,15 @@ void Screen::bell() { out_.toStandardOutput("\a"); }
 
 void Screen::handOverToConsole() {
   scratch_.clear();
-  appendCursorPosition(scratch_, cursorRow_, std::min(cursorColumn_, columns_));
+  const int visibleColumn = std::min(cursorColumn_, columns_);
+  appendCursorPosition(scratch_, cursorRow_, visibleColumn);
   scratch_.append("\x1b[?7h");
+  if (cursorColumn_ > columns_) {
+    // Behind a full row: writing its last cell again with autowrap on leaves the terminal
+    // with the same deferred wrap, so a character goes to the next row and a CR LF changes
+    // the line once.
+    scratch_.append(glyphUtf8(cell(cursorRow_, columns_)));
+  }
   out_.toTerminal(scratch_);
   terminalRow_ = terminalColumn_ = 0;
 }

@@ -95,8 +95,10 @@ TEST(DialogueTest, FortyColumnScreenContinuesThePromptOnRowTwo) {
   DialogueRun run(40, 25, false, true);
   ScriptedKeys keys("X\r");
   run.dialogue.askStem(keys);
-  EXPECT_EQ(run.row(1), prompt.substr(0, 40));
+  // The 40th character of the prompt is a blank, which the row read-back trims.
+  EXPECT_EQ(run.row(1), prompt.substr(0, 39));
   EXPECT_EQ(run.row(2), prompt.substr(40, 17) + " X");
+  EXPECT_EQ(run.screen.cursorRow(), 3);
 }
 
 TEST(DialogueTest, RejectedLineLeavesAnEmptyRowBeforeRedoFromStart) {
