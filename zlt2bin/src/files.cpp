@@ -40,8 +40,15 @@ int FileDescriptor::close() {
 namespace {
 
 constexpr int diskFull = 61;
-// A file named by the user must not become the controlling terminal.
-constexpr int openFlags = O_CLOEXEC | O_NOCTTY;
+// A file named by the user must not become the controlling terminal, and a named pipe must
+// not hold the open while Ctrl-C is still a key: opens do not wait, and the file is then
+// switched back to blocking reads and writes.
+constexpr int openFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+void waitOnReadsAndWrites(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
 
 // ASCII letters only, whatever the locale: the names are byte strings.
 unsigned char foldCase(unsigned char byte) {
@@ -91,6 +98,7 @@ Opened openCreatingMissing(const std::string& path, int access, FileStep openSte
     file = FileDescriptor(::open(path.c_str(), access | openFlags));
   }
   if (!file.isOpen()) return failed(errno, openStep);
+  waitOnReadsAndWrites(file.get());
   return {std::move(file), 0};
 }
 

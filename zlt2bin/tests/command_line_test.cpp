@@ -697,6 +697,26 @@ TEST(CommandLineFailureReport, FailedReadIsADeviceError) {
   EXPECT_EQ(box.bytesOf("PROG.bin"), "");
 }
 
+// Named pipes cannot be read or written at a position: the run reports at once instead of
+// waiting in the open, where Ctrl-C would still be a key.
+TEST(CommandLineFailureReport, NamedPipesEndWithAReportInsteadOfWaiting) {
+  struct Case {
+    const char* name;
+    const char* pipe;
+    const char* text;
+  };
+  for (const Case& c : {Case{"input", "PROG.zlt", "Path/File access error"},
+                        Case{"output without a reader", "PROG.bin", "Device unavailable"}}) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    if (std::string(c.pipe) != "PROG.zlt") box.put("PROG.zlt", "4F");
+    ASSERT_EQ(::mkfifo((box / c.pipe).c_str(), 0600), 0);
+    const Outcome run = box.zlt2bin("PROG\r");
+    expectCleanExit(run);
+    EXPECT_TRUE(isReport(run.out, answered("PROG"), c.text));
+  }
+}
+
 // Whether a child may switch address space randomisation off (a seccomp filter may refuse it).
 bool loadAddressCanBeFixed() {
   const pid_t pid = ::fork();
