@@ -19,8 +19,8 @@ void endByInterruptRequest(int) { endRun(exitAfterBreak); }
 void restoreAndQuit(int signalNumber)
 {
     restoreTerminalMode();
-    signal(signalNumber, SIG_DFL);
-    raise(signalNumber);
+    (void)signal(signalNumber, SIG_DFL);
+    (void)raise(signalNumber);
 }
 
 void install(int signalNumber, void (*handler)(int), int flags)

@@ -149,7 +149,7 @@ TEST(Terminal, BreakDuringTheConversionLetsItFinish)
     EXPECT_GT(run.screen().find("^C\r"), run.screen().find(title));
     EXPECT_EQ(run.standardOutput(), "");
     const std::string zlt = readFile(dir / "PROG.ZLT");
-    EXPECT_TRUE(zlt == zeltaHexOf(std::string(700 * 32, 'A') + std::string(700 * 32, 'B')));
+    EXPECT_TRUE(zlt == zeltaHexOf(std::string(700UL * 32UL, 'A') + std::string(700UL * 32UL, 'B')));
     expectModePutBack(run.modeNow());
 }
 

@@ -67,15 +67,19 @@ Screen::Screen(int columns, int rows, TerminalKind kind, PendingOutput& out)
       rows_(std::clamp(rows, 2, maxCounter)),
       kind_(kind),
       out_(out),
-      cells_(static_cast<std::size_t>(columns_ * rows_), ' ') {}
+      cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), ' ') {}
 
-unsigned char Screen::cell(int row, int column) const {
-  return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
+std::size_t Screen::indexOf(int row, int column) const {
+  return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column - 1);
 }
 
-unsigned char& Screen::at(int row, int column) {
-  return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
+std::vector<unsigned char>::iterator Screen::rowStart(int row) {
+  return cells_.begin() + static_cast<std::ptrdiff_t>(indexOf(row, 1));
 }
+
+unsigned char Screen::cell(int row, int column) const { return cells_[indexOf(row, column)]; }
+
+unsigned char& Screen::at(int row, int column) { return cells_[indexOf(row, column)]; }
 
 void Screen::start() {
   out_.toTerminal("\x1b[0m\x1b[?7l\x1b[?25l");
@@ -167,8 +171,8 @@ void Screen::newLine() {
 
 void Screen::scrollUp() {
   const int last = lastScrollRow();
-  std::copy(cells_.begin() + columns_, cells_.begin() + last * columns_, cells_.begin());
-  std::fill(cells_.begin() + (last - 1) * columns_, cells_.begin() + last * columns_, ' ');
+  std::copy(rowStart(2), rowStart(last + 1), rowStart(1));
+  std::fill(rowStart(last), rowStart(last + 1), ' ');
   if (last < 2) {  // a region of one row cannot be scrolled by the terminal: blank it
     blankRow(1);
     return;
@@ -183,7 +187,7 @@ void Screen::scrollUp() {
 }
 
 void Screen::blankRow(int row) {
-  std::fill(cells_.begin() + (row - 1) * columns_, cells_.begin() + row * columns_, ' ');
+  std::fill(rowStart(row), rowStart(row + 1), ' ');
   placeTerminalCursor(row, 1);
   out_.toTerminal("\x1b[2K");
 }

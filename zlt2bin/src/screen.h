@@ -65,6 +65,8 @@ class Screen {
 
  private:
   int lastScrollRow() const { return rows_ - 1; }
+  std::size_t indexOf(int row, int column) const;
+  std::vector<unsigned char>::iterator rowStart(int row);  // rowStart(R + 1) is the end
   unsigned char& at(int row, int column);
   void putPrintable(unsigned char code);
   void tab();

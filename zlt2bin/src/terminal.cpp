@@ -54,8 +54,8 @@ void onFatalSignal(int signo) {
   errno = savedErrno;
   // restore() gave the previous disposition back; with the default one the re-raised signal
   // ends the process by that signal, as its parent expects.
-  ::signal(signo, SIG_DFL);
-  ::raise(signo);
+  (void)::signal(signo, SIG_DFL);
+  (void)::raise(signo);
 }
 
 void installHandlers() {
@@ -68,8 +68,8 @@ void installHandlers() {
     // A signal the caller chose to ignore (a background job's SIGINT, nohup's SIGHUP) stays so.
     if (state.previous[i].sa_handler == SIG_IGN) ::sigaction(fatalSignals[i], &state.previous[i], nullptr);
   }
-  ::signal(SIGPIPE, SIG_IGN);
-  std::atexit(restore);
+  (void)::signal(SIGPIPE, SIG_IGN);
+  (void)std::atexit(restore);
   state.handlersInstalled = 1;
 }
 

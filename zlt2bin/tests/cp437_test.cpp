@@ -30,7 +30,10 @@ TEST(Cp437, GlyphsAtTheEdgesOfEachRange) {
 // ASCII controls, not the screen's glyphs).
 TEST(Cp437, PrintableCodesAgreeWithTheCLibrary) {
   iconv_t converter = iconv_open("UTF-8", "CP437");
-  if (converter == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no CP437 converter here";
+  // iconv's own failure value is the pointer -1.
+  if (converter == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
+    GTEST_SKIP() << "no CP437 converter here";
+  }
   for (int code = 32; code <= 255; ++code) {
     if (code == 127) continue;
     char in[1] = {static_cast<char>(code)};

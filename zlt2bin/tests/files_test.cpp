@@ -241,7 +241,7 @@ TEST_F(FilesTest, OpenFailuresGiveTheirErrorNumbers) {
   address.sun_family = AF_UNIX;
   const std::string socketPath = path("sock.bin");
   ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-  std::strcpy(address.sun_path, socketPath.c_str());
+  socketPath.copy(address.sun_path, socketPath.size());
   ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
   using Open = Opened (*)(const std::string&);

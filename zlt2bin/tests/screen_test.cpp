@@ -116,8 +116,10 @@ TEST_F(ScreenFixture, FormFeedBlanksTheRegionOnly) {
 }
 
 TEST_F(ScreenFixture, OtherControlCodesAreGlyphsAndTheBellGoesToStandardOutput) {
-  screen.putText(std::string("\x00\x01\x08\x1b\x07", 5));
-  EXPECT_EQ(row(1), std::string("\x00\x01\x08\x1b      ", 10));
+  screen.putText(std::string{'\0', '\x01', '\x08', '\x1b', '\a'});
+  std::string shown{'\0', '\x01', '\x08', '\x1b'};
+  shown.resize(10, ' ');
+  EXPECT_EQ(row(1), shown);
   EXPECT_EQ(standardOutput(), "\a");
 }
 
@@ -125,7 +127,8 @@ TEST(ConsoleTest, RedirectedStandardOutputGetsLineEndsAsCrLfAndDropsNul) {
   PendingOutput out;
   Screen screen(80, 25, TerminalKind::Standard, out);
   Console console(screen, out, true);
-  console.putText(std::string("3\0 0 A\rB\nC", 11));
+  using namespace std::string_literals;
+  console.putText("3\0 0 A\rB\nC"s);
   console.newLine();
   std::string bytes;
   out.forEach([&](OutputTarget target, std::string_view b) {
