@@ -346,7 +346,9 @@ void TerminalEmulator::readAvailable() {
       hangup_ = false;
       output_.append(buffer, static_cast<size_t>(n));
       vterm_input_write(vterm_, buffer, static_cast<size_t>(n));
-      continue;
+      // One read per round, so that a waiting condition is looked at between reads even when
+      // the program writes faster than the screen takes it in.
+      break;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
