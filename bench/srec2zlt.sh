@@ -1,59 +1,158 @@
 #!/usr/bin/env bash
-# Times srec2zlt against objcopy and srec_cat on a realistic 64 KiB image and on a 100 MB S1
-# file, with cat of the same bytes as the floor (and dd in srec2zlt's own 10240-byte blocks as
-# the floor for that block size), and prints the ratios and the peak memory.
-# Usage: bench/srec2zlt.sh [path/to/srec2zlt]   (default: build/srec2zlt/srec2zlt)
+# Times srec2zlt against objcopy and srec_cat on a 64 KiB program image in S1 records of 16, 32
+# and 123 data bytes and on a 100 MB S1 file, with cat of the same bytes as the floor, and a
+# floor program with srec2zlt's own read and write calls (bench/srec2zlt_floor.cpp: 10240-byte
+# blocks, no conversion). Checks the outputs (xxd -r -p of NAME.ZLT against objcopy's binary and
+# srec_cat's), prints median times, throughput of input, peak memory and the ratios
+# srec2zlt/peer (above 1: srec2zlt takes longer), and counts the system calls of the 100 MB run.
+# Usage: bench/srec2zlt.sh [--csv] [path/to/srec2zlt]   (default: build/srec2zlt/srec2zlt)
+#   --csv  the report goes to standard error; standard output gets only CSV rows
+#          (name,input,input_bytes,median_s,mib_per_s,peak_kib), for a caller that tabulates.
+# Everything happens in a private temp dir, removed at the end. Every run is started with
+# setsid -w, so that srec2zlt finds no terminal to show its title line on, and before every
+# timed run the outputs of the last one are removed and written back (rm, sync), so that no run
+# pays for emptying or writing back another run's output.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+csv=false
+if [[ ${1:-} == --csv ]]; then csv=true; shift; fi
 program="$(realpath "${1:-$root/build/srec2zlt/srec2zlt}")"
-for tool in hyperfine objcopy srec_cat /usr/bin/time; do
+for tool in hyperfine objcopy srec_cat xxd strace g++ setsid; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 [[ -x $program ]] || { echo "no srec2zlt at $program (build first)" >&2; exit 1; }
+
+report() { if $csv; then cat >&2; else cat; fi; }  # passes report text on to where it goes
+say() { printf '%s\n' "$*" | report; }
+row() { $csv && printf '%s\n' "$(IFS=,; echo "$*")"; return 0; }
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# A 64 KiB program image: the start of a real executable, as S1 records of 16 data bytes.
+g++ -O2 -std=c++17 -o floor "$root/bench/srec2zlt_floor.cpp"
+
+# Peak resident set in KiB of one run: /usr/bin/time if present, else a tiny getrusage wrapper.
+if [[ -x /usr/bin/time ]]; then
+  peak_of() { /usr/bin/time -f %M -o peak.txt "$@"; }
+else
+  cat > peak.cpp <<'EOF'
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdio>
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  const pid_t child = fork();
+  if (child == 0) { execvp(argv[2], argv + 2); _exit(127); }
+  int status = 0;
+  waitpid(child, &status, 0);
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  if (FILE* out = std::fopen(argv[1], "w")) { std::fprintf(out, "%ld\n", usage.ru_maxrss); std::fclose(out); }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+EOF
+  g++ -O2 -o peak peak.cpp
+  peak_of() { ./peak peak.txt "$@"; }
+fi
+# peak_kib OUTPUT COMMAND...: the command's standard output to OUTPUT, its peak memory printed.
+peak_kib() {
+  local output=$1; shift
+  peak_of setsid -w "$@" >"$output" 2>/dev/null
+  tail -1 peak.txt
+}
+
+# A 64 KiB program image (the start of a real executable) as S1 records of 16, 32 and 123 data
+# bytes; 123 is the longest record that converts whole.
 head -c 65536 "$(command -v objcopy)" > image.bin
-objcopy -I binary -O srec --srec-len 16 image.bin SMALL.HEX
-# 100 MB of S1 records: the image's records over and over (the addresses repeat, as when one
-# long dump of a 16-bit address space is taken many times), with one S0 and one S9.
-grep '^S1' SMALL.HEX > body.s1
+for len in 16 32 123; do objcopy -I binary -O srec --srec-len "$len" image.bin "R$len.HEX"; done
+# 100 MB of S1 records: the 16-byte records over and over (the addresses repeat, as when one long
+# dump of a 16-bit address space is taken many times), with one S0 and one S9.
+grep '^S1' R16.HEX > body.s1
+repeats=0
 {
-  grep '^S0' SMALL.HEX
+  grep '^S0' R16.HEX
   size=0 body=$(stat -c %s body.s1)
-  while ((size < 100000000)); do cat body.s1; size=$((size + body)); done
-  grep '^S9' SMALL.HEX
+  while ((size < 100000000)); do cat body.s1; size=$((size + body)); repeats=$((repeats + 1)); done
+  grep '^S9' R16.HEX
 } > BIG.HEX
+for ((i = 0; i < repeats; i++)); do cat image.bin; done > BIG.expected.bin
 
 srec_cat_options=(-redundant-bytes=ignore -contradictory-bytes=ignore -disable-sequence-warnings)
-
-mean_of() {  # mean seconds of the named command from hyperfine's CSV
-  awk -F, -v name="$2" 'NR > 1 && $1 == name { print $2 }' "$1"
-}
-peak_kib() {  # peak resident set of one run, in KiB
-  /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1
+verdict() { if cmp -s "$1" "$2"; then echo OK; else echo DIFF; fi; }
+field_of() {  # field_of CSV NAME COLUMN: a column of hyperfine's CSV (2 mean, 3 stddev, 4 median, 5 user, 6 system, 7 min, 8 max)
+  awk -F, -v name="$2" -v col="$3" 'NR > 1 && $1 == name { print $col }' "$1"
 }
 
-for stem in SMALL BIG; do
+quoted=$(printf '%q' "$program")
+names=(srec2zlt objcopy srec_cat cat floor-10240)
+for stem in R16 R32 R123 BIG; do
   bytes=$(stat -c %s "$stem.HEX")
-  echo "== $stem.HEX: $bytes bytes"
-  hyperfine --warmup 2 --min-runs 5 --style basic --export-csv "$stem.csv" \
-    -n srec2zlt "$program $stem" \
-    -n objcopy "objcopy -I srec -O binary $stem.HEX $stem.objcopy.bin" \
-    -n srec_cat "srec_cat $stem.HEX ${srec_cat_options[*]} -o $stem.srec_cat.bin -binary 2>/dev/null" \
-    -n cat "cat $stem.HEX > $stem.cat" \
-    -n dd-10240 "dd if=$stem.HEX of=$stem.dd bs=10240 status=none" >/dev/null
-  ours=$(mean_of "$stem.csv" srec2zlt)
-  for other in objcopy srec_cat cat dd-10240; do
-    theirs=$(mean_of "$stem.csv" "$other")
-    awk -v a="$ours" -v b="$theirs" -v n="$other" \
-      'BEGIN { printf "  srec2zlt %.4f s  %-8s %.4f s  ratio %s/srec2zlt = %.2f\n", a, n, b, n, b / a }'
+  # The checks, on one run of each: NAME.ZLT as bytes against objcopy's binary (and srec_cat's);
+  # on BIG, whose addresses repeat, against the image repeated as often as its records are.
+  setsid -w "$program" "$stem" >/dev/null
+  zlt=$(stat -c %s "$stem.ZLT")
+  xxd -r -p "$stem.ZLT" > "$stem.zlt.bin"
+  objcopy -I srec -O binary "$stem.HEX" "$stem.objcopy.bin"
+  srec_cat "$stem.HEX" "${srec_cat_options[@]}" -o "$stem.srec_cat.bin" -binary 2>/dev/null
+  ./floor "$stem.HEX" "$stem.floor" "$zlt"
+  say "== $stem.HEX: $bytes bytes, $(grep -c '^S1' "$stem.HEX") S1 records; $stem.ZLT: $zlt bytes"
+  if [[ $stem == BIG ]]; then
+    say "  xxd -r -p BIG.ZLT = the image $repeats times: $(verdict BIG.zlt.bin BIG.expected.bin)"
+  else
+    say "  xxd -r -p $stem.ZLT = objcopy's binary: $(verdict "$stem.zlt.bin" "$stem.objcopy.bin")"
+  fi
+  say "  srec_cat's binary = objcopy's binary: $(verdict "$stem.srec_cat.bin" "$stem.objcopy.bin")"
+  say "  the floor wrote as many bytes as srec2zlt: $([[ $(stat -c %s "$stem.floor") == "$zlt" ]] && echo OK || echo DIFF)"
+
+  outputs="$stem.ZLT $stem.objcopy.bin $stem.srec_cat.bin $stem.cat $stem.floor"
+  if [[ $stem == BIG ]]; then runs=(--warmup 1 --runs 7); else runs=(--warmup 3 --min-runs 20); fi
+  hyperfine "${runs[@]}" --style basic --export-csv "$stem.csv" --prepare "rm -f $outputs; sync" \
+    -n srec2zlt "setsid -w $quoted $stem" \
+    -n objcopy "setsid -w objcopy -I srec -O binary $stem.HEX $stem.objcopy.bin" \
+    -n srec_cat "setsid -w srec_cat $stem.HEX ${srec_cat_options[*]} -o $stem.srec_cat.bin -binary 2>/dev/null" \
+    -n cat "setsid -w cat $stem.HEX > $stem.cat" \
+    -n floor-10240 "setsid -w ./floor $stem.HEX $stem.floor $zlt" >/dev/null 2>>hyperfine.warnings
+
+  declare -A peak
+  peak[srec2zlt]=$(peak_kib /dev/null "$program" "$stem")
+  peak[objcopy]=$(peak_kib /dev/null objcopy -I srec -O binary "$stem.HEX" "$stem.objcopy.bin")
+  peak[srec_cat]=$(peak_kib /dev/null srec_cat "$stem.HEX" "${srec_cat_options[@]}" -o "$stem.srec_cat.bin" -binary)
+  peak[cat]=$(peak_kib "$stem.cat" cat "$stem.HEX")
+  peak[floor-10240]=$(peak_kib /dev/null ./floor "$stem.HEX" "$stem.floor" "$zlt")
+  ours=$(field_of "$stem.csv" srec2zlt 4)
+  say "  hyperfine, ${runs[*]}, each run after rm of the outputs and sync:"
+  for name in "${names[@]}"; do
+    median=$(field_of "$stem.csv" "$name" 4)
+    rate=$(awk -v b="$bytes" -v t="$median" 'BEGIN { printf "%.2f", b / 1048576 / t }')
+    awk -v n="$name" -v m="$median" -v u="$(field_of "$stem.csv" "$name" 5)" -v s="$(field_of "$stem.csv" "$name" 6)" \
+        -v r="$rate" -v p="${peak[$name]}" -v a="$ours" \
+      'BEGIN { printf "    %-12s median %8.4f s (user %.4f, system %.4f)  %9s MiB/s  peak %7d KiB  srec2zlt/this %6.2f\n", n, m, u, s, r, p, a / m }' | report
+    row "$name" "$stem.HEX" "$bytes" "$(printf '%.6f' "$median")" "$rate" "${peak[$name]}"
   done
-  echo "  peak memory (KiB): srec2zlt $(peak_kib "$program" "$stem")" \
-       " objcopy $(peak_kib objcopy -I srec -O binary "$stem.HEX" "$stem.objcopy.bin")" \
-       " srec_cat $(peak_kib srec_cat "$stem.HEX" "${srec_cat_options[@]}" -o "$stem.srec_cat.bin" -binary)" \
-       " cat $(peak_kib cat "$stem.HEX")"
 done
+
+# The system calls of the 100 MB run: reads of up to 10240 bytes on NAME.HEX, writes of 10240
+# on NAME.ZLT and one of the rest at the close (none when the size is a multiple of 10240).
+setsid -w strace -qq -o big.trace -e trace=openat,read,write "$program" BIG
+fd_of() { awk -v name="\"$1\"" 'index($0, name) && /^openat\(/ { fd = $NF } END { print fd }' big.trace; }
+in_fd=$(fd_of BIG.HEX)
+out_fd=$(fd_of BIG.ZLT)
+# Only what follows the open of the input counts: the loader reads its libraries before that.
+awk '/^openat\(.*"BIG.HEX"/ { on = 1 } on' big.trace > loop.trace
+hex=$(stat -c %s BIG.HEX)
+zlt=$(stat -c %s BIG.ZLT)
+reads=$(grep -cE "^read\($in_fd, " loop.trace || true)
+sized_reads=$(grep -cE "^read\($in_fd, .*, 10240\) += [0-9]+$" loop.trace || true)
+writes=$(grep -cE "^write\($out_fd, " loop.trace || true)
+full_writes=$(grep -cE "^write\($out_fd, .*, 10240\) += 10240$" loop.trace || true)
+rest_writes=$(( zlt % 10240 > 0 ? 1 : 0 ))
+say "== system calls of srec2zlt on BIG.HEX ($hex bytes in, $zlt out)"
+say "  read on BIG.HEX (fd $in_fd): $reads, of them asking 10240 bytes: $sized_reads" \
+    "(expected $(( (hex + 10239) / 10240 + 1 )), the last one at the end of the file)"
+say "  write on BIG.ZLT (fd $out_fd): $writes, of them 10240 bytes: $full_writes" \
+    "(expected $((zlt / 10240 + rest_writes)) and $((zlt / 10240)))"
+say "  strace -c, every system call of the run:"
+setsid -w strace -c -o big.count "$program" BIG
+sed 's/^/    /' big.count | report
