@@ -18,46 +18,47 @@ constexpr char breakNotice[] = "^C\r\n";
 
 // The first half of a location is the same for every report of one run: bits of the address
 // this code is loaded at.
-std::uint16_t locationHigh()
-{
-    return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(&endRun) >> 12);
+std::uint16_t locationHigh() {
+  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(&endRun) >> 12);
 }
 
-[[noreturn]] void finish(int exitStatus, const CheckSite* site)
-{
-    // A second interrupt request must not start the ending again half-way through this one.
-    sigset_t requests;
-    sigemptyset(&requests);
-    sigaddset(&requests, SIGTERM);
-    sigaddset(&requests, SIGHUP);
-    sigprocmask(SIG_BLOCK, &requests, nullptr);
+[[noreturn]] void finish(int exitStatus, const CheckSite* site) {
+  // A second interrupt request must not start the ending again half-way through this one.
+  sigset_t requests;
+  sigemptyset(&requests);
+  sigaddset(&requests, SIGTERM);
+  sigaddset(&requests, SIGHUP);
+  sigprocmask(SIG_BLOCK, &requests, nullptr);
 
-    while (takePendingBreak()) {
-        discardWaitingKeys();
-        writeToConsole(breakNotice, sizeof breakNotice - 1);
-        exitStatus = exitAfterBreak;
-        site = nullptr;
-    }
-    if (site != nullptr) {
-        const FailureReport report = formatFailureReport(exitStatus, locationHigh(), *site);
-        [[maybe_unused]] const ssize_t ignored = ::write(STDOUT_FILENO, report.data(), report.size());
-    }
-    restoreTerminalMode();
-    _exit(exitStatus);
+  while (takePendingBreak()) {
+    discardWaitingKeys();
+    writeToConsole(breakNotice, sizeof breakNotice - 1);
+    exitStatus = exitAfterBreak;
+    site = nullptr;
+  }
+  if (site != nullptr) {
+    const FailureReport report = formatFailureReport(exitStatus, locationHigh(), *site);
+    [[maybe_unused]] const ssize_t ignored = ::write(STDOUT_FILENO, report.data(), report.size());
+  }
+  restoreTerminalMode();
+  _exit(exitStatus);
 }
 
 }  // namespace
 
-void checkPendingBreak()
-{
-    if (!takePendingBreak()) return;
-    discardWaitingKeys();
-    writeToConsole(breakNotice, sizeof breakNotice - 1);
-    endRun(exitAfterBreak);
+void checkPendingBreak() {
+  if (!takePendingBreak()) return;
+  discardWaitingKeys();
+  writeToConsole(breakNotice, sizeof breakNotice - 1);
+  endRun(exitAfterBreak);
 }
 
-void endRun(int exitStatus) { finish(exitStatus, nullptr); }
+void endRun(int exitStatus) {
+  finish(exitStatus, nullptr);
+}
 
-void endWithError(int errorNumber, CheckSite site) { finish(errorNumber, &site); }
+void endWithError(int errorNumber, CheckSite site) {
+  finish(errorNumber, &site);
+}
 
 }  // namespace srec2zlt

@@ -9,21 +9,21 @@ namespace srec2zlt {
 namespace {
 
 enum OperationBit : unsigned {
-    openInputBit = 1u << 0,
-    createOutputBit = 1u << 1,
-    readBit = 1u << 2,
-    writeBit = 1u << 3,
-    closeBit = 1u << 4,
-    anyOperation = 0x1Fu,
+  openInputBit = 1u << 0,
+  createOutputBit = 1u << 1,
+  readBit = 1u << 2,
+  writeBit = 1u << 3,
+  closeBit = 1u << 4,
+  anyOperation = 0x1Fu,
 };
 
 enum class Directory { any, missing };
 
 struct ErrorRow {
-    unsigned operations;
-    int errnoValue;
-    Directory directory;
-    int errorNumber;
+  unsigned operations;
+  int errnoValue;
+  Directory directory;
+  int errorNumber;
 };
 
 // First matching row wins; an errno found in no row is its own error number.
@@ -49,28 +49,31 @@ constexpr ErrorRow errorTable[] = {
     {writeBit | closeBit, EIO, Directory::any, 160},
 };
 
-unsigned bitOf(FileOperation operation)
-{
-    switch (operation) {
-    case FileOperation::openInput: return openInputBit;
-    case FileOperation::createOutput: return createOutputBit;
-    case FileOperation::read: return readBit;
-    case FileOperation::write: return writeBit;
-    case FileOperation::close: return closeBit;
-    }
-    return 0;
+unsigned bitOf(FileOperation operation) {
+  switch (operation) {
+    case FileOperation::openInput:
+      return openInputBit;
+    case FileOperation::createOutput:
+      return createOutputBit;
+    case FileOperation::read:
+      return readBit;
+    case FileOperation::write:
+      return writeBit;
+    case FileOperation::close:
+      return closeBit;
+  }
+  return 0;
 }
 
 }  // namespace
 
-int errorNumberFor(FileOperation operation, int errnoValue, bool directoryMissing)
-{
-    for (const ErrorRow& row : errorTable) {
-        if ((row.operations & bitOf(operation)) == 0 || row.errnoValue != errnoValue) continue;
-        if (row.directory == Directory::missing && !directoryMissing) continue;
-        return row.errorNumber;
-    }
-    return errnoValue;
+int errorNumberFor(FileOperation operation, int errnoValue, bool directoryMissing) {
+  for (const ErrorRow& row : errorTable) {
+    if ((row.operations & bitOf(operation)) == 0 || row.errnoValue != errnoValue) continue;
+    if (row.directory == Directory::missing && !directoryMissing) continue;
+    return row.errorNumber;
+  }
+  return errnoValue;
 }
 
 }  // namespace srec2zlt

@@ -6,29 +6,27 @@
 namespace srec2zlt {
 
 namespace {
-void putHex4(char* to, std::uint16_t value)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    for (int index = 3; index >= 0; --index) {
-        to[index] = digits[value & 0xF];
-        value = static_cast<std::uint16_t>(value >> 4);
-    }
+void putHex4(char* to, std::uint16_t value) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  for (int index = 3; index >= 0; --index) {
+    to[index] = digits[value & 0xF];
+    value = static_cast<std::uint16_t>(value >> 4);
+  }
 }
 }  // namespace
 
-FailureReport formatFailureReport(int errorNumber, std::uint16_t locationHigh, CheckSite site)
-{
-    FailureReport report;
-    static constexpr char pattern[] = "Runtime error 000 at 0000:0000.\r\n";
-    static_assert(sizeof pattern - 1 == failureReportLength);
-    std::memcpy(report.data(), pattern, failureReportLength);
-    const int number = errorNumber % 1000;
-    report[14] = static_cast<char>('0' + number / 100);
-    report[15] = static_cast<char>('0' + number / 10 % 10);
-    report[16] = static_cast<char>('0' + number % 10);
-    putHex4(&report[21], locationHigh);
-    putHex4(&report[26], static_cast<std::uint16_t>(site));
-    return report;
+FailureReport formatFailureReport(int errorNumber, std::uint16_t locationHigh, CheckSite site) {
+  FailureReport report;
+  static constexpr char pattern[] = "Runtime error 000 at 0000:0000.\r\n";
+  static_assert(sizeof pattern - 1 == failureReportLength);
+  std::memcpy(report.data(), pattern, failureReportLength);
+  const int number = errorNumber % 1000;
+  report[14] = static_cast<char>('0' + number / 100);
+  report[15] = static_cast<char>('0' + number / 10 % 10);
+  report[16] = static_cast<char>('0' + number % 10);
+  putHex4(&report[21], locationHigh);
+  putHex4(&report[26], static_cast<std::uint16_t>(site));
+  return report;
 }
 
 }  // namespace srec2zlt

@@ -12,93 +12,89 @@
 
 namespace srec2zlt {
 
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
 }
 
-FileDescriptor::~FileDescriptor() { close(); }
-
-int FileDescriptor::close()
-{
-    if (fd_ < 0) return 0;
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 ? 0 : errno;
+FileDescriptor::~FileDescriptor() {
+  close();
 }
 
-OpenResult openForReading(const std::string& name)
-{
-    const ResolvedPath resolved = resolveIgnoringCase(name);
-    OpenResult result;
-    result.directoryMissing = resolved.directoryMissing;
-    const int fd = ::open(resolved.path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        result.error = errno;
-        return result;
-    }
-    result.file = FileDescriptor(fd);
-    struct stat status;
-    if (fstat(fd, &status) != 0) {
-        result.error = errno;
-    } else if (S_ISDIR(status.st_mode)) {
-        result.error = EISDIR;
-    }
-    if (result.error != 0) result.file = FileDescriptor();
+int FileDescriptor::close() {
+  if (fd_ < 0) return 0;
+  const int result = ::close(fd_);
+  fd_ = -1;
+  return result == 0 ? 0 : errno;
+}
+
+OpenResult openForReading(const std::string& name) {
+  const ResolvedPath resolved = resolveIgnoringCase(name);
+  OpenResult result;
+  result.directoryMissing = resolved.directoryMissing;
+  const int fd = ::open(resolved.path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    result.error = errno;
     return result;
+  }
+  result.file = FileDescriptor(fd);
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    result.error = errno;
+  } else if (S_ISDIR(status.st_mode)) {
+    result.error = EISDIR;
+  }
+  if (result.error != 0) result.file = FileDescriptor();
+  return result;
 }
 
-OpenResult createForWriting(const std::string& name, const FileDescriptor& input)
-{
-    const ResolvedPath resolved = resolveIgnoringCase(name);
-    OpenResult result;
-    result.directoryMissing = resolved.directoryMissing;
-    // No O_TRUNC yet: the file is emptied only once it is known not to be NAME.HEX itself.
-    const int fd = ::open(resolved.path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        result.error = errno;
-        return result;
-    }
-    result.file = FileDescriptor(fd);
-    struct stat outputStatus;
-    struct stat inputStatus;
-    if (fstat(fd, &outputStatus) != 0 || fstat(input.get(), &inputStatus) != 0) {
-        result.error = errno;
-    } else if (outputStatus.st_dev == inputStatus.st_dev && outputStatus.st_ino == inputStatus.st_ino) {
-        result.error = EACCES;
-    } else if (S_ISREG(outputStatus.st_mode) && ftruncate(fd, 0) != 0) {
-        result.error = errno;
-    }
-    if (result.error != 0) result.file = FileDescriptor();
+OpenResult createForWriting(const std::string& name, const FileDescriptor& input) {
+  const ResolvedPath resolved = resolveIgnoringCase(name);
+  OpenResult result;
+  result.directoryMissing = resolved.directoryMissing;
+  // No O_TRUNC yet: the file is emptied only once it is known not to be NAME.HEX itself.
+  const int fd = ::open(resolved.path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    result.error = errno;
     return result;
+  }
+  result.file = FileDescriptor(fd);
+  struct stat outputStatus;
+  struct stat inputStatus;
+  if (fstat(fd, &outputStatus) != 0 || fstat(input.get(), &inputStatus) != 0) {
+    result.error = errno;
+  } else if (outputStatus.st_dev == inputStatus.st_dev && outputStatus.st_ino == inputStatus.st_ino) {
+    result.error = EACCES;
+  } else if (S_ISREG(outputStatus.st_mode) && ftruncate(fd, 0) != 0) {
+    result.error = errno;
+  }
+  if (result.error != 0) result.file = FileDescriptor();
+  return result;
 }
 
-ReadResult readBlock(const FileDescriptor& file, std::span<std::uint8_t> buffer)
-{
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
-        if (got >= 0) return {static_cast<std::size_t>(got), 0};
-        if (errno != EINTR) return {0, errno};
-    }
+ReadResult readBlock(const FileDescriptor& file, std::span<std::uint8_t> buffer) {
+  for (;;) {
+    const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+    if (got >= 0) return {static_cast<std::size_t>(got), 0};
+    if (errno != EINTR) return {0, errno};
+  }
 }
 
-int writeAll(const FileDescriptor& file, std::span<const std::uint8_t> bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t taken = ::write(file.get(), bytes.data(), bytes.size());
-        if (taken < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (taken == 0) return shortWrite;
-        bytes = bytes.subspan(static_cast<std::size_t>(taken));
+int writeAll(const FileDescriptor& file, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t taken = ::write(file.get(), bytes.data(), bytes.size());
+    if (taken < 0) {
+      if (errno == EINTR) continue;
+      return errno;
     }
-    return 0;
+    if (taken == 0) return shortWrite;
+    bytes = bytes.subspan(static_cast<std::size_t>(taken));
+  }
+  return 0;
 }
 
 }  // namespace srec2zlt

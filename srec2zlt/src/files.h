@@ -10,28 +10,28 @@
 namespace srec2zlt {
 
 class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor();
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor();
 
-    int get() const { return fd_; }
-    bool isOpen() const { return fd_ >= 0; }
-    // Closes and reports the outcome: 0 or errno.
-    int close();
+  int get() const { return fd_; }
+  bool isOpen() const { return fd_ >= 0; }
+  // Closes and reports the outcome: 0 or errno.
+  int close();
 
-private:
-    int fd_ = -1;
+ private:
+  int fd_ = -1;
 };
 
 struct OpenResult {
-    FileDescriptor file;
-    int error = 0;                  // errno when the file could not be opened
-    bool directoryMissing = false;  // the lookup found a directory of the path missing
+  FileDescriptor file;
+  int error = 0;                  // errno when the file could not be opened
+  bool directoryMissing = false;  // the lookup found a directory of the path missing
 };
 
 // Opens NAME.HEX read-only. A directory is refused (EISDIR) as the old system refused it.
@@ -42,8 +42,8 @@ OpenResult openForReading(const std::string& name);
 OpenResult createForWriting(const std::string& name, const FileDescriptor& input);
 
 struct ReadResult {
-    std::size_t count = 0;  // 0 at the end of the file
-    int error = 0;
+  std::size_t count = 0;  // 0 at the end of the file
+  int error = 0;
 };
 
 ReadResult readBlock(const FileDescriptor& file, std::span<std::uint8_t> buffer);

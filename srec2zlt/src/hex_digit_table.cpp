@@ -3,15 +3,14 @@
 
 namespace srec2zlt {
 
-HexDigitTable makeHexDigitTable()
-{
-    HexDigitTable table{};
-    for (int digit = 0; digit < 10; ++digit) table['0' + digit] = static_cast<std::uint8_t>(digit);
-    for (int digit = 0; digit < 6; ++digit) {
-        table['A' + digit] = static_cast<std::uint8_t>(10 + digit);
-        table['a' + digit] = static_cast<std::uint8_t>(10 + digit);
-    }
-    return table;
+HexDigitTable makeHexDigitTable() {
+  HexDigitTable table{};
+  for (int digit = 0; digit < 10; ++digit) table['0' + digit] = static_cast<std::uint8_t>(digit);
+  for (int digit = 0; digit < 6; ++digit) {
+    table['A' + digit] = static_cast<std::uint8_t>(10 + digit);
+    table['a' + digit] = static_cast<std::uint8_t>(10 + digit);
+  }
+  return table;
 }
 
 }  // namespace srec2zlt

@@ -9,8 +9,8 @@
 namespace srec2zlt {
 
 enum class LineResult {
-    converted,           // including lines that are skipped
-    positionBeyondLine,  // a pair reached position 256: error 201
+  converted,           // including lines that are skipped
+  positionBeyondLine,  // a pair reached position 256: error 201
 };
 
 LineResult convertLine(const LineStorage& line, const HexDigitTable& hexDigits, ZltWriter& output);

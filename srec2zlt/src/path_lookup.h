@@ -8,9 +8,9 @@
 namespace srec2zlt {
 
 struct ResolvedPath {
-    std::string path;               // what to hand to the system; '/' between components
-    bool exists = false;            // the last component was found
-    bool directoryMissing = false;  // a directory on the way was not found
+  std::string path;               // what to hand to the system; '/' between components
+  bool exists = false;            // the last component was found
+  bool directoryMissing = false;  // a directory on the way was not found
 };
 
 // Both '\' and '/' separate components. Each component is taken in its exact spelling when that

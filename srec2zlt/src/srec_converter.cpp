@@ -3,14 +3,13 @@
 
 namespace srec2zlt {
 
-LineResult SrecConverter::feed(std::span<const std::uint8_t> block)
-{
-    LineResult result = LineResult::converted;
-    reader_.feed(block, [&](const LineStorage& line) {
-        result = convertLine(line, hexDigits_, output_);
-        return result == LineResult::converted;
-    });
-    return result;
+LineResult SrecConverter::feed(std::span<const std::uint8_t> block) {
+  LineResult result = LineResult::converted;
+  reader_.feed(block, [&](const LineStorage& line) {
+    result = convertLine(line, hexDigits_, output_);
+    return result == LineResult::converted;
+  });
+  return result;
 }
 
 }  // namespace srec2zlt

@@ -13,21 +13,20 @@
 namespace srec2zlt {
 
 class SrecConverter {
-public:
-    SrecConverter(const HexDigitTable& hexDigits, ZltWriter& output)
-        : hexDigits_(hexDigits), output_(output) {}
+ public:
+  SrecConverter(const HexDigitTable& hexDigits, ZltWriter& output) : hexDigits_(hexDigits), output_(output) {}
 
-    // Converts every line that the block completes; an empty block is the end of the file.
-    // Stops at the first line that fails and reports it.
-    LineResult feed(std::span<const std::uint8_t> block);
+  // Converts every line that the block completes; an empty block is the end of the file.
+  // Stops at the first line that fails and reports it.
+  LineResult feed(std::span<const std::uint8_t> block);
 
-    bool inputEnded() const { return reader_.inputEnded(); }
-    bool atLineStart() const { return reader_.atLineStart(); }
+  bool inputEnded() const { return reader_.inputEnded(); }
+  bool atLineStart() const { return reader_.atLineStart(); }
 
-private:
-    const HexDigitTable& hexDigits_;
-    ZltWriter& output_;
-    LineReader reader_;
+ private:
+  const HexDigitTable& hexDigits_;
+  ZltWriter& output_;
+  LineReader reader_;
 };
 
 }  // namespace srec2zlt

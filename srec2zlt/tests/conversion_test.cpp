@@ -14,66 +14,62 @@ namespace {
 using testing::zeltaHexOf;
 
 class CollectingSink final : public BlockSink {
-public:
-    void takeBlock(std::span<const std::uint8_t> block) override
-    {
-        blockSizes.push_back(block.size());
-        handed.append(reinterpret_cast<const char*>(block.data()), block.size());
-    }
-    std::vector<std::size_t> blockSizes;
-    std::string handed;
+ public:
+  void takeBlock(std::span<const std::uint8_t> block) override {
+    blockSizes.push_back(block.size());
+    handed.append(reinterpret_cast<const char*>(block.data()), block.size());
+  }
+  std::vector<std::size_t> blockSizes;
+  std::string handed;
 };
 
 struct Converted {
-    std::string handed;     // what went to the system in whole blocks
-    std::string unwritten;  // what the buffer still held at the end
-    LineResult result = LineResult::converted;
-    std::string all() const { return handed + unwritten; }
+  std::string handed;     // what went to the system in whole blocks
+  std::string unwritten;  // what the buffer still held at the end
+  LineResult result = LineResult::converted;
+  std::string all() const { return handed + unwritten; }
 };
 
-Converted convert(const std::string& input, std::size_t blockSize)
-{
-    const HexDigitTable table = makeHexDigitTable();
-    CollectingSink sink;
-    ZltWriter writer(sink);
-    SrecConverter converter(table, writer);
-    Converted out;
-    std::size_t from = 0;
-    while (!converter.inputEnded() && out.result == LineResult::converted) {
-        const std::size_t count = std::min(blockSize, input.size() - from);
-        out.result = converter.feed({reinterpret_cast<const std::uint8_t*>(input.data()) + from, count});
-        from += count;
-    }
-    for (std::size_t size : sink.blockSizes) EXPECT_EQ(size, fileBufferSize);
-    out.handed = sink.handed;
-    const auto rest = writer.unwritten();
-    out.unwritten.assign(reinterpret_cast<const char*>(rest.data()), rest.size());
-    return out;
+Converted convert(const std::string& input, std::size_t blockSize) {
+  const HexDigitTable table = makeHexDigitTable();
+  CollectingSink sink;
+  ZltWriter writer(sink);
+  SrecConverter converter(table, writer);
+  Converted out;
+  std::size_t from = 0;
+  while (!converter.inputEnded() && out.result == LineResult::converted) {
+    const std::size_t count = std::min(blockSize, input.size() - from);
+    out.result = converter.feed({reinterpret_cast<const std::uint8_t*>(input.data()) + from, count});
+    from += count;
+  }
+  for (std::size_t size : sink.blockSizes) EXPECT_EQ(size, fileBufferSize);
+  out.handed = sink.handed;
+  const auto rest = writer.unwritten();
+  out.unwritten.assign(reinterpret_cast<const char*>(rest.data()), rest.size());
+  return out;
 }
 
 // An S1 record with the data given as characters; the count is worked out, the address and
 // checksum are placeholders (never read).
-std::string record(const std::string& data, const std::string& type = "S1")
-{
-    char count[3];
-    std::snprintf(count, sizeof count, "%02X", static_cast<unsigned>(data.size() / 2 + 3));
-    return type + count + "1234" + data + "CS\r\n";
+std::string record(const std::string& data, const std::string& type = "S1") {
+  char count[3];
+  std::snprintf(count, sizeof count, "%02X", static_cast<unsigned>(data.size() / 2 + 3));
+  return type + count + "1234" + data + "CS\r\n";
 }
 
-std::string pairs(std::size_t count, char first = '0')
-{
-    std::string out;
-    for (std::size_t index = 0; index < count; ++index) {
-        out += static_cast<char>(first + index % 10);
-        out += static_cast<char>('A' + index % 6);
-    }
-    return out;
+std::string pairs(std::size_t count, char first = '0') {
+  std::string out;
+  for (std::size_t index = 0; index < count; ++index) {
+    out += static_cast<char>(first + index % 10);
+    out += static_cast<char>('A' + index % 6);
+  }
+  return out;
 }
 
 struct ConversionCase {
-    const char* what;
-    std::string input;
-    std::string output;
+  const char* what;
+  std::string input;
+  std::string output;
 };
 
 const ConversionCase conversionCases[] = {
@@ -87,24 +83,26 @@ const ConversionCase conversionCases[] = {
      zeltaHexOf(pairs(16) + pairs(16, '5'))},
     {"33 data bytes", record(pairs(33)), pairs(32) + "\r\n" + pairs(33).substr(64)},
     {"64 data bytes: two full lines", record(pairs(64)), zeltaHexOf(pairs(64))},
-    {"16-byte records: every two fill a line",
-     record(pairs(16)) + record(pairs(16, '1')) + record(pairs(16, '2')),
+    {"16-byte records: every two fill a line", record(pairs(16)) + record(pairs(16, '1')) + record(pairs(16, '2')),
      zeltaHexOf(pairs(16) + pairs(16, '1') + pairs(16, '2'))},
     {"a line of 7 characters is skipped", "S105000\r\nS1040000AAFB\r\n", "AA"},
-    {"position 1 is not examined, position 2 must be 1",
-     "s1040000AAFB\r\nX1040000BBFB\r\nS2040000CCFB\r\n", "AABB"},
+    {"position 1 is not examined, position 2 must be 1", "s1040000AAFB\r\nX1040000BBFB\r\nS2040000CCFB\r\n", "AABB"},
     {"count digits in lower case", "S10a0000" + pairs(7) + "CS\r\n", pairs(7)},
-    {"a count digit that is no hex digit counts 0", "S11Z0000" + pairs(13) + "CS\r\nS1G40000AAFB\r\n", pairs(13) + "AA"},
+    {"a count digit that is no hex digit counts 0", "S11Z0000" + pairs(13) + "CS\r\nS1G40000AAFB\r\n",
+     pairs(13) + "AA"},
     {"data characters are not checked", "S1070000a b\x01\xffZz!CS\r\n", "a b\x01\xffZz!"},
-    {"the length is not compared with the count: leftovers are zero",
-     "S1070000AB\r\n", std::string("AB\0\0\0\0\0\0", 8)},
-    {"beyond the line's length the storage holds earlier longer lines",
-     "S1070000AABBCCDDEA\r\nS1070000XY\r\n", "AABBCCDDXYBBCCDD"},
+    {"the length is not compared with the count: leftovers are zero", "S1070000AB\r\n",
+     std::string("AB\0\0\0\0\0\0", 8)},
+    {"beyond the line's length the storage holds earlier longer lines", "S1070000AABBCCDDEA\r\nS1070000XY\r\n",
+     "AABBCCDDXYBBCCDD"},
     {"a line of 300 characters is cut, its rest skipped",
      "S1070000AABBCCDDEA" + std::string(255 - 18, '.') + "S1070000112233445566778899" + std::string(19, '.') +
          "\r\nS1040000EEFB\r\n",
      "AABBCCDDEE"},
-    {"Ctrl-Z ends the input", "S1040000AAFB\r\nS1040000BB\x1a" "CCFB\r\nS1040000DDFB\r\n", "AABB"},
+    {"Ctrl-Z ends the input",
+     "S1040000AAFB\r\nS1040000BB\x1a"
+     "CCFB\r\nS1040000DDFB\r\n",
+     "AABB"},
     {"CR alone ends lines", "S1040000AAFB\rS1040000BBFB\r", "AABB"},
     {"LF-only line ends read as one line", "S1040000AAFB\nS1040000BBFB\n", "AA"},
     {"CR LF LF shifts the next line by one", "S1040000AAFB\r\n\nS1040000BBFB\r\nS1040000CCFB\r\n", "AACC"},
@@ -112,112 +110,108 @@ const ConversionCase conversionCases[] = {
     {"count 7E: 123 pairs, checksum cut", "S17E0000" + pairs(123) + "CS\r\n", zeltaHexOf(pairs(123))},
 };
 
-void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class Conversion : public ::testing::TestWithParam<ConversionCase> {};
 
-TEST_P(Conversion, InAnyBlockSize)
-{
-    for (std::size_t blockSize : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, fileBufferSize}) {
-        const Converted out = convert(GetParam().input, blockSize);
-        EXPECT_EQ(out.result, LineResult::converted);
-        EXPECT_EQ(out.all(), GetParam().output) << "block size " << blockSize;
-    }
+TEST_P(Conversion, InAnyBlockSize) {
+  for (std::size_t blockSize : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, fileBufferSize}) {
+    const Converted out = convert(GetParam().input, blockSize);
+    EXPECT_EQ(out.result, LineResult::converted);
+    EXPECT_EQ(out.all(), GetParam().output) << "block size " << blockSize;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Conversion, ::testing::ValuesIn(conversionCases),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
-TEST(ConversionLayout, SizeFollowsPairCount)
-{
-    for (std::size_t pairCount : {0u, 1u, 31u, 32u, 33u, 64u, 100u, 1000u}) {
-        std::string input;
-        for (std::size_t done = 0; done < pairCount; done += 20) input += record(pairs(std::min<std::size_t>(20, pairCount - done)));
-        const std::string out = convert(input, fileBufferSize).all();
-        EXPECT_EQ(out.size(), 2 * pairCount + 2 * (pairCount / 32)) << pairCount << " pairs";
-        for (std::size_t lineStart = 0; lineStart + 66 <= out.size(); lineStart += 66)
-            EXPECT_EQ(out.substr(lineStart + 64, 2), "\r\n");
-    }
-}
-
-TEST(ConversionBounds, Count7FEndsAfterPosition255)
-{
-    // 123 whole pairs, then the character at position 255; position 256 is beyond the line.
-    const std::string line = "S17F0000" + pairs(123) + "Q" + "more";
-    for (std::size_t blockSize : {std::size_t{1}, fileBufferSize}) {
-        const Converted out = convert(line + "\r\nS1040000AAFB\r\n", blockSize);
-        EXPECT_EQ(out.result, LineResult::positionBeyondLine);
-        EXPECT_EQ(out.all(), zeltaHexOf(pairs(123)) + "Q");
-    }
-    EXPECT_EQ(convert("S1FF0000" + pairs(123) + "Z\r\n", fileBufferSize).result, LineResult::positionBeyondLine);
-}
-
-TEST(ConversionBounds, Position255CompletingABlockIsHandedOnBeforeTheFailure)
-{
-    // Fill the buffer so that the character at position 255 is its last byte.
-    const std::string failing = "S17F0000" + pairs(123) + "Q\r\n";
-    const std::size_t failingBytes = zeltaHexOf(pairs(123)).size() + 1;  // starting at a line start
+TEST(ConversionLayout, SizeFollowsPairCount) {
+  for (std::size_t pairCount : {0u, 1u, 31u, 32u, 33u, 64u, 100u, 1000u}) {
     std::string input;
-    std::size_t before = 0;
-    while (before + 66 + failingBytes <= fileBufferSize) {
-        input += record(pairs(32));
-        before += 66;
-    }
-    const std::size_t gap = fileBufferSize - before - failingBytes;  // filled by pairs of 2 bytes
-    ASSERT_EQ(gap % 2, 1u);  // the odd byte is the one at position 255
-    ASSERT_LT(gap / 2, 32u);
-    // gap/2 extra pairs shift the failing record's pairs; the CR LF count stays right only
-    // because the shift is below one line, checked by the exact comparison below.
-    input += record(pairs(gap / 2, '7'));
-    const Converted out = convert(input + failing, fileBufferSize);
+    for (std::size_t done = 0; done < pairCount; done += 20)
+      input += record(pairs(std::min<std::size_t>(20, pairCount - done)));
+    const std::string out = convert(input, fileBufferSize).all();
+    EXPECT_EQ(out.size(), 2 * pairCount + 2 * (pairCount / 32)) << pairCount << " pairs";
+    for (std::size_t lineStart = 0; lineStart + 66 <= out.size(); lineStart += 66)
+      EXPECT_EQ(out.substr(lineStart + 64, 2), "\r\n");
+  }
+}
+
+TEST(ConversionBounds, Count7FEndsAfterPosition255) {
+  // 123 whole pairs, then the character at position 255; position 256 is beyond the line.
+  const std::string line = "S17F0000" + pairs(123) + "Q" + "more";
+  for (std::size_t blockSize : {std::size_t{1}, fileBufferSize}) {
+    const Converted out = convert(line + "\r\nS1040000AAFB\r\n", blockSize);
     EXPECT_EQ(out.result, LineResult::positionBeyondLine);
-    std::string expected;
-    for (std::size_t index = 0; index < before / 66; ++index) expected += zeltaHexOf(pairs(32));
-    expected += zeltaHexOf(pairs(gap / 2, '7') + pairs(123)) + "Q";
-    ASSERT_EQ(expected.size(), fileBufferSize + (expected.size() - fileBufferSize));
-    EXPECT_EQ(out.all(), expected);
-    EXPECT_EQ(out.handed, expected.substr(0, fileBufferSize));
-    EXPECT_EQ(out.handed.size(), fileBufferSize);
+    EXPECT_EQ(out.all(), zeltaHexOf(pairs(123)) + "Q");
+  }
+  EXPECT_EQ(convert("S1FF0000" + pairs(123) + "Z\r\n", fileBufferSize).result, LineResult::positionBeyondLine);
 }
 
-TEST(ConversionBlocks, WholeBlocksGoOutAsTheBufferFills)
-{
-    // 10240 bytes = 155 full lines of 66 bytes plus 10 bytes.
-    std::string input;
-    for (int index = 0; index < 155; ++index) input += record(pairs(32));
-    input += record(pairs(5));
-    const Converted out = convert(input, 1);
-    EXPECT_EQ(out.handed.size(), fileBufferSize);
-    EXPECT_TRUE(out.unwritten.empty());
-    input += record(pairs(1));
-    const Converted more = convert(input, 1);
-    EXPECT_EQ(more.handed.size(), fileBufferSize);
-    EXPECT_EQ(more.unwritten, pairs(1));
+TEST(ConversionBounds, Position255CompletingABlockIsHandedOnBeforeTheFailure) {
+  // Fill the buffer so that the character at position 255 is its last byte.
+  const std::string failing = "S17F0000" + pairs(123) + "Q\r\n";
+  const std::size_t failingBytes = zeltaHexOf(pairs(123)).size() + 1;  // starting at a line start
+  std::string input;
+  std::size_t before = 0;
+  while (before + 66 + failingBytes <= fileBufferSize) {
+    input += record(pairs(32));
+    before += 66;
+  }
+  const std::size_t gap = fileBufferSize - before - failingBytes;  // filled by pairs of 2 bytes
+  ASSERT_EQ(gap % 2, 1u);                                          // the odd byte is the one at position 255
+  ASSERT_LT(gap / 2, 32u);
+  // gap/2 extra pairs shift the failing record's pairs; the CR LF count stays right only
+  // because the shift is below one line, checked by the exact comparison below.
+  input += record(pairs(gap / 2, '7'));
+  const Converted out = convert(input + failing, fileBufferSize);
+  EXPECT_EQ(out.result, LineResult::positionBeyondLine);
+  std::string expected;
+  for (std::size_t index = 0; index < before / 66; ++index) expected += zeltaHexOf(pairs(32));
+  expected += zeltaHexOf(pairs(gap / 2, '7') + pairs(123)) + "Q";
+  ASSERT_EQ(expected.size(), fileBufferSize + (expected.size() - fileBufferSize));
+  EXPECT_EQ(out.all(), expected);
+  EXPECT_EQ(out.handed, expected.substr(0, fileBufferSize));
+  EXPECT_EQ(out.handed.size(), fileBufferSize);
 }
 
-long peakResidentKilobytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+TEST(ConversionBlocks, WholeBlocksGoOutAsTheBufferFills) {
+  // 10240 bytes = 155 full lines of 66 bytes plus 10 bytes.
+  std::string input;
+  for (int index = 0; index < 155; ++index) input += record(pairs(32));
+  input += record(pairs(5));
+  const Converted out = convert(input, 1);
+  EXPECT_EQ(out.handed.size(), fileBufferSize);
+  EXPECT_TRUE(out.unwritten.empty());
+  input += record(pairs(1));
+  const Converted more = convert(input, 1);
+  EXPECT_EQ(more.handed.size(), fileBufferSize);
+  EXPECT_EQ(more.unwritten, pairs(1));
 }
 
-TEST(ConversionMemory, AQuarterGigabyteLineNeedsNoMemory)
-{
-    const HexDigitTable table = makeHexDigitTable();
-    CollectingSink sink;
-    ZltWriter writer(sink);
-    SrecConverter converter(table, writer);
-    std::vector<std::uint8_t> block(fileBufferSize, 'F');
-    block[1] = '1';
-    block[2] = '7';
-    block[3] = 'E';  // count 7E: the longest record that converts whole
-    converter.feed(block);
-    block[1] = block[2] = block[3] = 'F';
-    const long before = peakResidentKilobytes();
-    for (int index = 0; index < 25000; ++index) converter.feed(block);
-    EXPECT_EQ(converter.feed({}), LineResult::converted);
-    EXPECT_LT(peakResidentKilobytes() - before, 2048);
+long peakResidentKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(ConversionMemory, AQuarterGigabyteLineNeedsNoMemory) {
+  const HexDigitTable table = makeHexDigitTable();
+  CollectingSink sink;
+  ZltWriter writer(sink);
+  SrecConverter converter(table, writer);
+  std::vector<std::uint8_t> block(fileBufferSize, 'F');
+  block[1] = '1';
+  block[2] = '7';
+  block[3] = 'E';  // count 7E: the longest record that converts whole
+  converter.feed(block);
+  block[1] = block[2] = block[3] = 'F';
+  const long before = peakResidentKilobytes();
+  for (int index = 0; index < 25000; ++index) converter.feed(block);
+  EXPECT_EQ(converter.feed({}), LineResult::converted);
+  EXPECT_LT(peakResidentKilobytes() - before, 2048);
 }
 
 }  // namespace

@@ -13,82 +13,72 @@ namespace srec2zlt {
 namespace {
 
 struct StemCase {
-    std::string commandTail;
-    std::string stem;
+  std::string commandTail;
+  std::string stem;
 };
 
-TEST(CommandLine, FirstWordIsTheStem)
-{
-    const StemCase cases[] = {
-        {"", "TORB65"},
-        {"   \t ", "TORB65"},
-        {std::string("\x01\x1f \x20", 4), "TORB65"},
-        {"prog", "prog"},
-        {"  prog  other words", "prog"},
-        {"prog\tother", "prog"},
-        {std::string("pr\x7f\x80\xffog\x1fx", 9), std::string("pr\x7f\x80\xffog", 7)},
-        {"\"two words\"", "\"two"},
-        {"sub\\Prog.x", "sub\\Prog.x"},
-        {std::string(300, 'a') + " b", std::string(255, 'a')},
-    };
-    for (const StemCase& c : cases) EXPECT_EQ(stemFrom(c.commandTail), c.stem) << c.commandTail;
+TEST(CommandLine, FirstWordIsTheStem) {
+  const StemCase cases[] = {
+      {"", "TORB65"},
+      {"   \t ", "TORB65"},
+      {std::string("\x01\x1f \x20", 4), "TORB65"},
+      {"prog", "prog"},
+      {"  prog  other words", "prog"},
+      {"prog\tother", "prog"},
+      {std::string("pr\x7f\x80\xffog\x1fx", 9), std::string("pr\x7f\x80\xffog", 7)},
+      {"\"two words\"", "\"two"},
+      {"sub\\Prog.x", "sub\\Prog.x"},
+      {std::string(300, 'a') + " b", std::string(255, 'a')},
+  };
+  for (const StemCase& c : cases) EXPECT_EQ(stemFrom(c.commandTail), c.stem) << c.commandTail;
 }
 
-TEST(CommandLine, ArgumentsJoinWithBlanks)
-{
-    const char* argv[] = {"srec2zlt", "", "prog", "x"};
-    EXPECT_EQ(commandTail(4, argv), " prog x");
-    EXPECT_EQ(stemFrom(commandTail(4, argv)), "prog");
-    EXPECT_EQ(commandTail(1, argv), "");
+TEST(CommandLine, ArgumentsJoinWithBlanks) {
+  const char* argv[] = {"srec2zlt", "", "prog", "x"};
+  EXPECT_EQ(commandTail(4, argv), " prog x");
+  EXPECT_EQ(stemFrom(commandTail(4, argv)), "prog");
+  EXPECT_EQ(commandTail(1, argv), "");
 }
 
-TEST(FileNames, ExtensionAppendedUnchangedAndCutTo79)
-{
-    EXPECT_EQ(fileNameFor("prog", ".HEX"), "prog.HEX");
-    EXPECT_EQ(fileNameFor("prog.x", ".ZLT"), "prog.x.ZLT");
-    EXPECT_EQ(fileNameFor(std::string(75, 'a'), ".HEX"), std::string(75, 'a') + ".HEX");
-    EXPECT_EQ(fileNameFor(std::string(76, 'a'), ".HEX"), std::string(76, 'a') + ".HE");
-    EXPECT_EQ(fileNameFor(std::string(255, 'a'), ".ZLT"), std::string(79, 'a'));
+TEST(FileNames, ExtensionAppendedUnchangedAndCutTo79) {
+  EXPECT_EQ(fileNameFor("prog", ".HEX"), "prog.HEX");
+  EXPECT_EQ(fileNameFor("prog.x", ".ZLT"), "prog.x.ZLT");
+  EXPECT_EQ(fileNameFor(std::string(75, 'a'), ".HEX"), std::string(75, 'a') + ".HEX");
+  EXPECT_EQ(fileNameFor(std::string(76, 'a'), ".HEX"), std::string(76, 'a') + ".HE");
+  EXPECT_EQ(fileNameFor(std::string(255, 'a'), ".ZLT"), std::string(79, 'a'));
 }
 
 struct ErrorCase {
-    FileOperation operation;
-    int errnoValue;
-    bool directoryMissing;
-    int errorNumber;
+  FileOperation operation;
+  int errnoValue;
+  bool directoryMissing;
+  int errorNumber;
 };
 
-TEST(ErrorNumbers, EveryRowOfTheTable)
-{
-    using enum FileOperation;
-    const ErrorCase cases[] = {
-        {openInput, ENOENT, false, 2},     {openInput, ENOENT, true, 3},
-        {createOutput, ENOENT, false, 3},  {openInput, ENOTDIR, false, 3},
-        {createOutput, ENOTDIR, false, 3}, {openInput, EMFILE, false, 4},
-        {createOutput, ENFILE, false, 4},  {openInput, EACCES, false, 5},
-        {createOutput, EACCES, false, 5},  {createOutput, EPERM, false, 5},
-        {createOutput, EISDIR, false, 5},  {read, EISDIR, false, 5},
-        {createOutput, ENOSPC, false, 5},  {write, ENOSPC, false, 101},
-        {close, ENOSPC, false, 101},       {write, shortWrite, false, 101},
-        {write, EDQUOT, false, 101},       {write, EFBIG, false, 101},
-        {createOutput, EROFS, false, 150}, {write, EROFS, false, 150},
-        {openInput, ENXIO, false, 151},    {createOutput, ENODEV, false, 151},
-        {read, EIO, false, 161},           {write, EIO, false, 160},
-        {close, EIO, false, 160},          {openInput, ELOOP, false, ELOOP},
-        {createOutput, ETXTBSY, false, ETXTBSY}, {write, EPIPE, false, EPIPE},
-        {read, EINVAL, false, EINVAL},
-    };
-    for (const ErrorCase& c : cases)
-        EXPECT_EQ(errorNumberFor(c.operation, c.errnoValue, c.directoryMissing), c.errorNumber)
-            << "operation " << static_cast<int>(c.operation) << " errno " << c.errnoValue;
+TEST(ErrorNumbers, EveryRowOfTheTable) {
+  using enum FileOperation;
+  const ErrorCase cases[] = {
+      {openInput, ENOENT, false, 2},      {openInput, ENOENT, true, 3},      {createOutput, ENOENT, false, 3},
+      {openInput, ENOTDIR, false, 3},     {createOutput, ENOTDIR, false, 3}, {openInput, EMFILE, false, 4},
+      {createOutput, ENFILE, false, 4},   {openInput, EACCES, false, 5},     {createOutput, EACCES, false, 5},
+      {createOutput, EPERM, false, 5},    {createOutput, EISDIR, false, 5},  {read, EISDIR, false, 5},
+      {createOutput, ENOSPC, false, 5},   {write, ENOSPC, false, 101},       {close, ENOSPC, false, 101},
+      {write, shortWrite, false, 101},    {write, EDQUOT, false, 101},       {write, EFBIG, false, 101},
+      {createOutput, EROFS, false, 150},  {write, EROFS, false, 150},        {openInput, ENXIO, false, 151},
+      {createOutput, ENODEV, false, 151}, {read, EIO, false, 161},           {write, EIO, false, 160},
+      {close, EIO, false, 160},           {openInput, ELOOP, false, ELOOP},  {createOutput, ETXTBSY, false, ETXTBSY},
+      {write, EPIPE, false, EPIPE},       {read, EINVAL, false, EINVAL},
+  };
+  for (const ErrorCase& c : cases)
+    EXPECT_EQ(errorNumberFor(c.operation, c.errnoValue, c.directoryMissing), c.errorNumber)
+        << "operation " << static_cast<int>(c.operation) << " errno " << c.errnoValue;
 }
 
-TEST(FailureReport, ThreeDigitsAndAFourByFourLocation)
-{
-    const auto text = [](const FailureReport& report) { return std::string(report.data(), report.size()); };
-    EXPECT_EQ(text(formatFailureReport(2, 0x0ABC, CheckSite::openHexFile)), "Runtime error 002 at 0ABC:0046.\r\n");
-    EXPECT_EQ(text(formatFailureReport(201, 0xFFFF, CheckSite::pairPosition)), "Runtime error 201 at FFFF:0147.\r\n");
-    EXPECT_EQ(text(formatFailureReport(40, 0, CheckSite::readLine)), "Runtime error 040 at 0000:00C5.\r\n");
+TEST(FailureReport, ThreeDigitsAndAFourByFourLocation) {
+  const auto text = [](const FailureReport& report) { return std::string(report.data(), report.size()); };
+  EXPECT_EQ(text(formatFailureReport(2, 0x0ABC, CheckSite::openHexFile)), "Runtime error 002 at 0ABC:0046.\r\n");
+  EXPECT_EQ(text(formatFailureReport(201, 0xFFFF, CheckSite::pairPosition)), "Runtime error 201 at FFFF:0147.\r\n");
+  EXPECT_EQ(text(formatFailureReport(40, 0, CheckSite::readLine)), "Runtime error 040 at 0000:00C5.\r\n");
 }
 
 }  // namespace

@@ -20,334 +20,329 @@ namespace {
 const std::string smallHex = "S0030000FC\r\nS1070000AABBCCDDEA\r\nS1050004ee11F7\r\nS9030000FC\r\n";
 const std::string smallZlt = "AABBCCDDee11";
 
-::testing::AssertionResult isReport(const std::string& output, int errorNumber)
-{
-    char number[4];
-    std::snprintf(number, sizeof number, "%03d", errorNumber);
-    const std::regex form(std::string("Runtime error ") + number + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
-    if (std::regex_match(output, form)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "standard output was \"" << output << "\"";
+::testing::AssertionResult isReport(const std::string& output, int errorNumber) {
+  char number[4];
+  std::snprintf(number, sizeof number, "%03d", errorNumber);
+  const std::regex form(std::string("Runtime error ") + number + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
+  if (std::regex_match(output, form)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "standard output was \"" << output << "\"";
 }
 
-std::string bytesWithAllValues(std::size_t size)
-{
-    std::string bytes;
-    unsigned state = 12345;
-    for (std::size_t index = 0; index < size; ++index) {
-        state = state * 1103515245u + 12345u;
-        bytes += static_cast<char>(state >> 16);
-    }
-    return bytes;
+std::string bytesWithAllValues(std::size_t size) {
+  std::string bytes;
+  unsigned state = 12345;
+  for (std::size_t index = 0; index < size; ++index) {
+    state = state * 1103515245u + 12345u;
+    bytes += static_cast<char>(state >> 16);
+  }
+  return bytes;
 }
 
 // Binary image back from a ZELTA HEX file, by xxd.
-std::string xxdReverse(const TemporaryDirectory& directory, const std::string& zltName)
-{
-    // xxd -r writes into an existing file without truncating it.
-    std::filesystem::remove(directory / "back.bin");
-    const std::string command = "xxd -r -p " + directory / zltName + " " + directory / "back.bin";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    return readFile(directory / "back.bin");
+std::string xxdReverse(const TemporaryDirectory& directory, const std::string& zltName) {
+  // xxd -r writes into an existing file without truncating it.
+  std::filesystem::remove(directory / "back.bin");
+  const std::string command = "xxd -r -p " + directory / zltName + " " + directory / "back.bin";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  return readFile(directory / "back.bin");
 }
 
 // Runs the child as nobody when the tests run as root, so that permissions apply.
-void dropRootPrivileges()
-{
-    if (geteuid() != 0) return;
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(253);
+void dropRootPrivileges() {
+  if (geteuid() != 0) return;
+  if (setgid(65534) != 0 || setuid(65534) != 0) _exit(253);
 }
 
 class Program : public ::testing::Test {
-protected:
-    TemporaryDirectory dir;
+ protected:
+  TemporaryDirectory dir;
 };
 
-TEST_F(Program, ConvertsAndWritesNothingToStandardOutput)
-{
-    writeFile(dir / "PROG.HEX", smallHex);
-    const ProgramResult run = runProgram(dir.path(), {"PROG"});
+TEST_F(Program, ConvertsAndWritesNothingToStandardOutput) {
+  writeFile(dir / "PROG.HEX", smallHex);
+  const ProgramResult run = runProgram(dir.path(), {"PROG"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_EQ(readFile(dir / "PROG.ZLT"), smallZlt);
+}
+
+TEST_F(Program, NoArgumentConvertsTheTorb65Example) {
+  std::filesystem::copy_file(std::string(EXAMPLES_DIR) + "/TORB65.HEX", dir / "TORB65.HEX");
+  const ProgramResult run = runProgram(dir.path(), {});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardOutput, "");
+  const std::string zlt = readFile(dir / "TORB65.ZLT");
+  const std::string command = "objcopy -I srec -O binary " + dir / "TORB65.HEX" + " " + dir / "image.bin";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string image = readFile(dir / "image.bin");
+  ASSERT_GE(image.size(), 2048u);
+  EXPECT_EQ(zlt.size(), 2 * image.size() + 2 * (image.size() / 32));
+  EXPECT_EQ(xxdReverse(dir, "TORB65.ZLT"), image);
+}
+
+TEST_F(Program, OnlyTheFirstWordCounts) {
+  writeFile(dir / "PROG.HEX", smallHex);
+  writeFile(dir / "other.HEX", "S1040000FFFB\r\n");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"PROG", "other"}, {"PROG other"}, {"", "\tPROG\x01other"}}) {
+    std::filesystem::remove(dir / "PROG.ZLT");
+    const ProgramResult run = runProgram(dir.path(), arguments);
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.standardOutput, "");
     EXPECT_EQ(readFile(dir / "PROG.ZLT"), smallZlt);
+    EXPECT_FALSE(fileExists(dir / "other.ZLT"));
+  }
 }
 
-TEST_F(Program, NoArgumentConvertsTheTorb65Example)
-{
-    std::filesystem::copy_file(std::string(EXAMPLES_DIR) + "/TORB65.HEX", dir / "TORB65.HEX");
-    const ProgramResult run = runProgram(dir.path(), {});
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.standardOutput, "");
-    const std::string zlt = readFile(dir / "TORB65.ZLT");
-    const std::string command = "objcopy -I srec -O binary " + dir / "TORB65.HEX" + " " + dir / "image.bin";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string image = readFile(dir / "image.bin");
-    ASSERT_GE(image.size(), 2048u);
-    EXPECT_EQ(zlt.size(), 2 * image.size() + 2 * (image.size() / 32));
-    EXPECT_EQ(xxdReverse(dir, "TORB65.ZLT"), image);
+TEST_F(Program, EmptyInputGivesAnEmptyFile) {
+  writeFile(dir / "E.HEX", "");
+  writeFile(dir / "E.ZLT", "old contents");
+  const ProgramResult run = runProgram(dir.path(), {"E"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_TRUE(fileExists(dir / "E.ZLT"));
+  EXPECT_EQ(readFile(dir / "E.ZLT"), "");
 }
 
-TEST_F(Program, OnlyTheFirstWordCounts)
-{
-    writeFile(dir / "PROG.HEX", smallHex);
-    writeFile(dir / "other.HEX", "S1040000FFFB\r\n");
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"PROG", "other"}, {"PROG other"}, {"", "\tPROG\x01other"}}) {
-        std::filesystem::remove(dir / "PROG.ZLT");
-        const ProgramResult run = runProgram(dir.path(), arguments);
-        EXPECT_EQ(run.exitStatus, 0);
-        EXPECT_EQ(readFile(dir / "PROG.ZLT"), smallZlt);
-        EXPECT_FALSE(fileExists(dir / "other.ZLT"));
-    }
+TEST_F(Program, NamesAreFoundWithoutRegardToCase) {
+  writeFile(dir / "PROG.HEX", smallHex);
+  writeFile(dir / "prog.zlt", "junk that must go");
+  struct stat before;
+  ASSERT_EQ(stat((dir / "prog.zlt").c_str(), &before), 0);
+  const ProgramResult run = runProgram(dir.path(), {"prog"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(readFile(dir / "prog.zlt"), smallZlt);  // rewritten in place
+  struct stat after;
+  ASSERT_EQ(stat((dir / "prog.zlt").c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_FALSE(fileExists(dir / "prog.ZLT"));
+  EXPECT_FALSE(fileExists(dir / "PROG.ZLT"));
 }
 
-TEST_F(Program, EmptyInputGivesAnEmptyFile)
-{
-    writeFile(dir / "E.HEX", "");
-    writeFile(dir / "E.ZLT", "old contents");
-    const ProgramResult run = runProgram(dir.path(), {"E"});
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_TRUE(fileExists(dir / "E.ZLT"));
-    EXPECT_EQ(readFile(dir / "E.ZLT"), "");
+TEST_F(Program, DirectoriesToo_AndBothSeparators) {
+  std::filesystem::create_directories(dir / "Sub/Deeper");
+  writeFile(dir / "Sub/Deeper/PROG.HEX", smallHex);
+  const ProgramResult run = runProgram(dir.path(), {"sub\\DEEPER/prog"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(readFile(dir / "Sub/Deeper/prog.ZLT"), smallZlt);  // new file: the stem's own spelling
 }
 
-TEST_F(Program, NamesAreFoundWithoutRegardToCase)
-{
-    writeFile(dir / "PROG.HEX", smallHex);
-    writeFile(dir / "prog.zlt", "junk that must go");
-    struct stat before;
-    ASSERT_EQ(stat((dir / "prog.zlt").c_str(), &before), 0);
-    const ProgramResult run = runProgram(dir.path(), {"prog"});
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(readFile(dir / "prog.zlt"), smallZlt);  // rewritten in place
-    struct stat after;
-    ASSERT_EQ(stat((dir / "prog.zlt").c_str(), &after), 0);
-    EXPECT_EQ(before.st_ino, after.st_ino);
-    EXPECT_FALSE(fileExists(dir / "prog.ZLT"));
-    EXPECT_FALSE(fileExists(dir / "PROG.ZLT"));
+TEST_F(Program, ExactSpellingFirstElseFirstMatchInByteOrder) {
+  writeFile(dir / "prog.hex", "S1040000AAFB\r\n");
+  writeFile(dir / "PROG.HEX", "S1040000BBFB\r\n");
+  writeFile(dir / "Prog.Hex", "S1040000CCFB\r\n");
+  EXPECT_EQ(runProgram(dir.path(), {"prog"}).exitStatus, 0);  // prog.HEX: no exact match
+  EXPECT_EQ(readFile(dir / "prog.ZLT"), "BB");                // "PROG.HEX" sorts first
+  writeFile(dir / "x.HEX", "S1040000DDFB\r\n");
+  writeFile(dir / "X.HEX", "S1040000EEFB\r\n");
+  EXPECT_EQ(runProgram(dir.path(), {"X"}).exitStatus, 0);
+  EXPECT_EQ(readFile(dir / "X.ZLT"), "EE");
 }
 
-TEST_F(Program, DirectoriesToo_AndBothSeparators)
-{
-    std::filesystem::create_directories(dir / "Sub/Deeper");
-    writeFile(dir / "Sub/Deeper/PROG.HEX", smallHex);
-    const ProgramResult run = runProgram(dir.path(), {"sub\\DEEPER/prog"});
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(readFile(dir / "Sub/Deeper/prog.ZLT"), smallZlt);  // new file: the stem's own spelling
+TEST_F(Program, NamesAreCutTo79Characters) {
+  const std::string stem(76, 'n');
+  writeFile(dir / (stem + ".HE"), smallHex);
+  const ProgramResult run = runProgram(dir.path(), {stem});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(readFile(dir / (stem + ".ZL")), smallZlt);
 }
 
-TEST_F(Program, ExactSpellingFirstElseFirstMatchInByteOrder)
-{
-    writeFile(dir / "prog.hex", "S1040000AAFB\r\n");
-    writeFile(dir / "PROG.HEX", "S1040000BBFB\r\n");
-    writeFile(dir / "Prog.Hex", "S1040000CCFB\r\n");
-    EXPECT_EQ(runProgram(dir.path(), {"prog"}).exitStatus, 0);  // prog.HEX: no exact match
-    EXPECT_EQ(readFile(dir / "prog.ZLT"), "BB");                 // "PROG.HEX" sorts first
-    writeFile(dir / "x.HEX", "S1040000DDFB\r\n");
-    writeFile(dir / "X.HEX", "S1040000EEFB\r\n");
-    EXPECT_EQ(runProgram(dir.path(), {"X"}).exitStatus, 0);
-    EXPECT_EQ(readFile(dir / "X.ZLT"), "EE");
-}
+TEST_F(Program, NeverEmptiesItsOwnInput) {
+  // From 78 characters on, the cut makes both names one file; a link can do the same.
+  const std::string stem(78, 's');
+  writeFile(dir / (stem + "."), smallHex);
+  ProgramResult run = runProgram(dir.path(), {stem});
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_TRUE(isReport(run.standardOutput, 5));
+  EXPECT_EQ(readFile(dir / (stem + ".")), smallHex);
 
-TEST_F(Program, NamesAreCutTo79Characters)
-{
-    const std::string stem(76, 'n');
-    writeFile(dir / (stem + ".HE"), smallHex);
-    const ProgramResult run = runProgram(dir.path(), {stem});
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(readFile(dir / (stem + ".ZL")), smallZlt);
-}
-
-TEST_F(Program, NeverEmptiesItsOwnInput)
-{
-    // From 78 characters on, the cut makes both names one file; a link can do the same.
-    const std::string stem(78, 's');
-    writeFile(dir / (stem + "."), smallHex);
-    ProgramResult run = runProgram(dir.path(), {stem});
-    EXPECT_EQ(run.exitStatus, 5);
-    EXPECT_TRUE(isReport(run.standardOutput, 5));
-    EXPECT_EQ(readFile(dir / (stem + ".")), smallHex);
-
-    writeFile(dir / "L.HEX", smallHex);
-    std::filesystem::create_symlink("L.HEX", dir / "L.ZLT");
-    run = runProgram(dir.path(), {"L"});
-    EXPECT_EQ(run.exitStatus, 5);
-    EXPECT_EQ(readFile(dir / "L.HEX"), smallHex);
+  writeFile(dir / "L.HEX", smallHex);
+  std::filesystem::create_symlink("L.HEX", dir / "L.ZLT");
+  run = runProgram(dir.path(), {"L"});
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_EQ(readFile(dir / "L.HEX"), smallHex);
 }
 
 struct FailureCase {
-    const char* what;
-    std::function<void(const TemporaryDirectory&)> prepare;
-    std::string stem;
-    int errorNumber;
-    std::function<void()> inChild;
+  const char* what;
+  std::function<void(const TemporaryDirectory&)> prepare;
+  std::string stem;
+  int errorNumber;
+  std::function<void()> inChild;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class Failures : public ::testing::TestWithParam<FailureCase> {};
 
-void writeHex(const TemporaryDirectory& dir) { writeFile(dir / "PROG.HEX", smallHex); }
-
-void makeSocket(const std::string& path)
-{
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    close(fd);
+void writeHex(const TemporaryDirectory& dir) {
+  writeFile(dir / "PROG.HEX", smallHex);
 }
 
-void limitOpenFiles(rlim_t count)
-{
-    const rlimit limit{count, count};
-    setrlimit(RLIMIT_NOFILE, &limit);
+void makeSocket(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+}
+
+void limitOpenFiles(rlim_t count) {
+  const rlimit limit{count, count};
+  setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 const FailureCase failureCases[] = {
     {"missing NAME.HEX", [](const TemporaryDirectory&) {}, "PROG", 2, {}},
     {"missing directory", [](const TemporaryDirectory&) {}, "nodir/PROG", 3, {}},
-    {"a file where a directory should be", [](const TemporaryDirectory& d) { writeFile(d / "file", ""); },
-     "file/PROG", 3, {}},
+    {"a file where a directory should be",
+     [](const TemporaryDirectory& d) { writeFile(d / "file", ""); },
+     "file/PROG",
+     3,
+     {}},
     // (The dynamic loader needs a free descriptor itself, so the limit can only be met at the
     // second open.)
     {"too many open files at the create", writeHex, "PROG", 4, [] { limitOpenFiles(4); }},
     {"NAME.ZLT a directory",
      [](const TemporaryDirectory& d) {
-         writeHex(d);
-         std::filesystem::create_directory(d / "PROG.ZLT");
+       writeHex(d);
+       std::filesystem::create_directory(d / "PROG.ZLT");
      },
-     "PROG", 5, {}},
-    {"NAME.HEX a directory", [](const TemporaryDirectory& d) { std::filesystem::create_directory(d / "PROG.HEX"); },
-     "PROG", 5, {}},
+     "PROG",
+     5,
+     {}},
+    {"NAME.HEX a directory",
+     [](const TemporaryDirectory& d) { std::filesystem::create_directory(d / "PROG.HEX"); },
+     "PROG",
+     5,
+     {}},
     {"NAME.HEX unreadable",
      [](const TemporaryDirectory& d) {
-         writeHex(d);
-         chmod(d.path().c_str(), 0777);
-         chmod((d / "PROG.HEX").c_str(), 0);
+       writeHex(d);
+       chmod(d.path().c_str(), 0777);
+       chmod((d / "PROG.HEX").c_str(), 0);
      },
      "PROG", 5, dropRootPrivileges},
-    {"NAME.HEX a socket (no such device)", [](const TemporaryDirectory& d) { makeSocket(d / "PROG.HEX"); }, "PROG",
-     151, {}},
+    {"NAME.HEX a socket (no such device)",
+     [](const TemporaryDirectory& d) { makeSocket(d / "PROG.HEX"); },
+     "PROG",
+     151,
+     {}},
     {"NAME.HEX a link loop (other errno: ELOOP)",
-     [](const TemporaryDirectory& d) {
-         std::filesystem::create_symlink("PROG.HEX", d / "PROG.HEX");
-     },
-     "PROG", ELOOP, {}},
+     [](const TemporaryDirectory& d) { std::filesystem::create_symlink("PROG.HEX", d / "PROG.HEX"); },
+     "PROG",
+     ELOOP,
+     {}},
     {"position beyond 255",
      [](const TemporaryDirectory& d) {
-         writeFile(d / "PROG.HEX", "S1070000AABBCCDDEA\r\nS17F0000" + std::string(300, 'A') + "\r\n");
+       writeFile(d / "PROG.HEX", "S1070000AABBCCDDEA\r\nS17F0000" + std::string(300, 'A') + "\r\n");
      },
-     "PROG", 201, {}},
+     "PROG",
+     201,
+     {}},
 };
 
-TEST_P(Failures, ReportOnStandardOutputAndStatus)
-{
-    TemporaryDirectory dir;
-    GetParam().prepare(dir);
-    const ProgramResult run = runProgram(dir.path(), {GetParam().stem}, GetParam().inChild);
-    EXPECT_EQ(run.exitStatus, GetParam().errorNumber);
-    EXPECT_TRUE(isReport(run.standardOutput, GetParam().errorNumber));
+TEST_P(Failures, ReportOnStandardOutputAndStatus) {
+  TemporaryDirectory dir;
+  GetParam().prepare(dir);
+  const ProgramResult run = runProgram(dir.path(), {GetParam().stem}, GetParam().inChild);
+  EXPECT_EQ(run.exitStatus, GetParam().errorNumber);
+  EXPECT_TRUE(isReport(run.standardOutput, GetParam().errorNumber));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Failures, ::testing::ValuesIn(failureCases),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
-TEST_F(Program, MissingInputLeavesAnExistingOutputAlone)
-{
-    writeFile(dir / "PROG.ZLT", "earlier output");
-    const ProgramResult run = runProgram(dir.path(), {"PROG"});
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_TRUE(isReport(run.standardOutput, 2));
-    EXPECT_EQ(readFile(dir / "PROG.ZLT"), "earlier output");
-    EXPECT_FALSE(fileExists(dir / "PROG.zlt.new"));
+TEST_F(Program, MissingInputLeavesAnExistingOutputAlone) {
+  writeFile(dir / "PROG.ZLT", "earlier output");
+  const ProgramResult run = runProgram(dir.path(), {"PROG"});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_TRUE(isReport(run.standardOutput, 2));
+  EXPECT_EQ(readFile(dir / "PROG.ZLT"), "earlier output");
+  EXPECT_FALSE(fileExists(dir / "PROG.zlt.new"));
 }
 
-TEST_F(Program, ReadOnlyOutputIsRefusedAndKept)
-{
-    writeHex(dir);
-    writeFile(dir / "PROG.ZLT", "read-only contents");
-    chmod(dir.path().c_str(), 0777);
-    chmod((dir / "PROG.ZLT").c_str(), 0444);
-    // As root the mode bits do not stop a write, so the run happens as nobody.
-    const ProgramResult run = runProgram(dir.path(), {"PROG"}, dropRootPrivileges);
-    EXPECT_EQ(run.exitStatus, 5);
-    EXPECT_TRUE(isReport(run.standardOutput, 5));
-    EXPECT_EQ(readFile(dir / "PROG.ZLT"), "read-only contents");
+TEST_F(Program, ReadOnlyOutputIsRefusedAndKept) {
+  writeHex(dir);
+  writeFile(dir / "PROG.ZLT", "read-only contents");
+  chmod(dir.path().c_str(), 0777);
+  chmod((dir / "PROG.ZLT").c_str(), 0444);
+  // As root the mode bits do not stop a write, so the run happens as nobody.
+  const ProgramResult run = runProgram(dir.path(), {"PROG"}, dropRootPrivileges);
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_TRUE(isReport(run.standardOutput, 5));
+  EXPECT_EQ(readFile(dir / "PROG.ZLT"), "read-only contents");
 }
 
-TEST_F(Program, DiskFullAtTheCloseAndInTheLoop)
-{
-    writeHex(dir);
-    std::filesystem::create_symlink("/dev/full", dir / "PROG.ZLT");
-    ProgramResult run = runProgram(dir.path(), {"PROG"});
-    EXPECT_EQ(run.exitStatus, 101);
-    EXPECT_TRUE(isReport(run.standardOutput, 101));
+TEST_F(Program, DiskFullAtTheCloseAndInTheLoop) {
+  writeHex(dir);
+  std::filesystem::create_symlink("/dev/full", dir / "PROG.ZLT");
+  ProgramResult run = runProgram(dir.path(), {"PROG"});
+  EXPECT_EQ(run.exitStatus, 101);
+  EXPECT_TRUE(isReport(run.standardOutput, 101));
 
-    std::string big;
-    for (int index = 0; index < 1000; ++index) big += "S1130000" + std::string(32, 'B') + "CS\r\n";
-    writeFile(dir / "PROG.HEX", big);
-    run = runProgram(dir.path(), {"PROG"});
-    EXPECT_EQ(run.exitStatus, 101);
-    EXPECT_TRUE(isReport(run.standardOutput, 101));
+  std::string big;
+  for (int index = 0; index < 1000; ++index) big += "S1130000" + std::string(32, 'B') + "CS\r\n";
+  writeFile(dir / "PROG.HEX", big);
+  run = runProgram(dir.path(), {"PROG"});
+  EXPECT_EQ(run.exitStatus, 101);
+  EXPECT_TRUE(isReport(run.standardOutput, 101));
 }
 
-TEST_F(Program, FileSizeLimitKeepsWhatTheSystemTook)
-{
-    std::string big;
-    for (int index = 0; index < 1000; ++index) big += "S1130000" + std::string(32, 'C') + "CS\r\n";
-    writeFile(dir / "PROG.HEX", big);
-    const ProgramResult run = runProgram(dir.path(), {"PROG"}, [] {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{15000, 15000};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    });
-    EXPECT_EQ(run.exitStatus, 101);
-    EXPECT_TRUE(isReport(run.standardOutput, 101));
-    const std::string zlt = readFile(dir / "PROG.ZLT");
-    EXPECT_EQ(zlt.size(), 15000u);
-    EXPECT_TRUE(zlt == zeltaHexOf(std::string(32000, 'C')).substr(0, 15000));
+TEST_F(Program, FileSizeLimitKeepsWhatTheSystemTook) {
+  std::string big;
+  for (int index = 0; index < 1000; ++index) big += "S1130000" + std::string(32, 'C') + "CS\r\n";
+  writeFile(dir / "PROG.HEX", big);
+  const ProgramResult run = runProgram(dir.path(), {"PROG"}, [] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{15000, 15000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(run.exitStatus, 101);
+  EXPECT_TRUE(isReport(run.standardOutput, 101));
+  const std::string zlt = readFile(dir / "PROG.ZLT");
+  EXPECT_EQ(zlt.size(), 15000u);
+  EXPECT_TRUE(zlt == zeltaHexOf(std::string(32000, 'C')).substr(0, 15000));
 }
 
-TEST_F(Program, PositionFailureKeepsOnlyTheBlocksHandedOn)
-{
-    // 20 000 data pairs (40 625 bytes of output) go before the failing record: the failure
-    // drops the buffer, so NAME.ZLT holds the three whole blocks written by then.
-    std::string hex;
-    for (int index = 0; index < 1250; ++index) hex += "S1130000" + std::string(32, 'D') + "CS\r\n";
-    hex += "S17F0000" + std::string(300, 'E') + "\r\n";
-    writeFile(dir / "PROG.HEX", hex);
-    const ProgramResult run = runProgram(dir.path(), {"PROG"});
-    EXPECT_EQ(run.exitStatus, 201);
-    EXPECT_TRUE(isReport(run.standardOutput, 201));
-    const std::string converted = zeltaHexOf(std::string(40000, 'D') + std::string(246, 'E')) + "E";
-    const std::string zlt = readFile(dir / "PROG.ZLT");
-    EXPECT_EQ(zlt.size(), converted.size() / 10240 * 10240);
-    EXPECT_TRUE(zlt == converted.substr(0, converted.size() / 10240 * 10240));
+TEST_F(Program, PositionFailureKeepsOnlyTheBlocksHandedOn) {
+  // 20 000 data pairs (40 625 bytes of output) go before the failing record: the failure
+  // drops the buffer, so NAME.ZLT holds the three whole blocks written by then.
+  std::string hex;
+  for (int index = 0; index < 1250; ++index) hex += "S1130000" + std::string(32, 'D') + "CS\r\n";
+  hex += "S17F0000" + std::string(300, 'E') + "\r\n";
+  writeFile(dir / "PROG.HEX", hex);
+  const ProgramResult run = runProgram(dir.path(), {"PROG"});
+  EXPECT_EQ(run.exitStatus, 201);
+  EXPECT_TRUE(isReport(run.standardOutput, 201));
+  const std::string converted = zeltaHexOf(std::string(40000, 'D') + std::string(246, 'E')) + "E";
+  const std::string zlt = readFile(dir / "PROG.ZLT");
+  EXPECT_EQ(zlt.size(), converted.size() / 10240 * 10240);
+  EXPECT_TRUE(zlt == converted.substr(0, converted.size() / 10240 * 10240));
 
-    writeFile(dir / "PROG.HEX", "S1070000AABBCCDDEA\r\nS17F0000" + std::string(300, 'A') + "\r\n");
-    EXPECT_EQ(runProgram(dir.path(), {"PROG"}).exitStatus, 201);
-    EXPECT_EQ(readFile(dir / "PROG.ZLT"), "");
+  writeFile(dir / "PROG.HEX", "S1070000AABBCCDDEA\r\nS17F0000" + std::string(300, 'A') + "\r\n");
+  EXPECT_EQ(runProgram(dir.path(), {"PROG"}).exitStatus, 201);
+  EXPECT_EQ(readFile(dir / "PROG.ZLT"), "");
 }
 
-TEST_F(Program, RoundTripWithObjcopyAndXxd)
-{
-    const std::string lsSlice = readFile("/bin/ls").substr(0, 60000);
-    ASSERT_EQ(lsSlice.size(), 60000u);
-    struct Source {
-        std::string bytes;
-        std::string options;
-    };
-    for (const Source& source : {Source{lsSlice, ""}, Source{lsSlice.substr(0, 4097), "--srec-len 32"},
-                                 Source{bytesWithAllValues(12345), "--srec-len 123"},
-                                 Source{bytesWithAllValues(3000), "--srec-len 1 --change-addresses 0x8000"}}) {
-        writeFile(dir / "RT.HEX", srecordsByObjcopy(source.bytes, source.options));
-        const ProgramResult run = runProgram(dir.path(), {"RT"});
-        EXPECT_EQ(run.exitStatus, 0) << source.options;
-        const std::string back = xxdReverse(dir, "RT.ZLT");
-        EXPECT_EQ(back.size(), source.bytes.size()) << source.options;
-        EXPECT_TRUE(back == source.bytes) << source.options;
-    }
+TEST_F(Program, RoundTripWithObjcopyAndXxd) {
+  const std::string lsSlice = readFile("/bin/ls").substr(0, 60000);
+  ASSERT_EQ(lsSlice.size(), 60000u);
+  struct Source {
+    std::string bytes;
+    std::string options;
+  };
+  for (const Source& source : {Source{lsSlice, ""}, Source{lsSlice.substr(0, 4097), "--srec-len 32"},
+                               Source{bytesWithAllValues(12345), "--srec-len 123"},
+                               Source{bytesWithAllValues(3000), "--srec-len 1 --change-addresses 0x8000"}}) {
+    writeFile(dir / "RT.HEX", srecordsByObjcopy(source.bytes, source.options));
+    const ProgramResult run = runProgram(dir.path(), {"RT"});
+    EXPECT_EQ(run.exitStatus, 0) << source.options;
+    const std::string back = xxdReverse(dir, "RT.ZLT");
+    EXPECT_EQ(back.size(), source.bytes.size()) << source.options;
+    EXPECT_TRUE(back == source.bytes) << source.options;
+  }
 }
 
 }  // namespace

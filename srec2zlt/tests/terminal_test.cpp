@@ -1,7 +1,7 @@
 // Runs srec2zlt on a pseudo-terminal of its own: the title and the break notice on the terminal,
 // never on standard output; the break key, the interrupt request and the terminal mode.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -19,191 +19,174 @@ namespace {
 
 const std::string title = " Pretvorba iz S recordov v ZELTA HEX format ";
 
-std::size_t countOf(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
+std::size_t countOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }
 
-std::string records(int count, char fill)
-{
-    std::string hex;
-    for (int index = 0; index < count; ++index) hex += "S1130000" + std::string(32, fill) + "CS\r\n";
-    return hex;
+std::string records(int count, char fill) {
+  std::string hex;
+  for (int index = 0; index < count; ++index) hex += "S1130000" + std::string(32, fill) + "CS\r\n";
+  return hex;
 }
 
-void expectModePutBack(const termios& mode)
-{
-    EXPECT_TRUE(mode.c_lflag & ECHO);
-    EXPECT_TRUE(mode.c_lflag & ECHOCTL);
-    EXPECT_FALSE(mode.c_lflag & NOFLSH);
+void expectModePutBack(const termios& mode) {
+  EXPECT_TRUE(mode.c_lflag & ECHO);
+  EXPECT_TRUE(mode.c_lflag & ECHOCTL);
+  EXPECT_FALSE(mode.c_lflag & NOFLSH);
 }
 
 // NAME.HEX as a FIFO: the run waits in its open and its reads until the test writes, so each
 // step happens at a known point of the run.
 class FifoInput {
-public:
-    explicit FifoInput(const std::string& path) : path_(path) { EXPECT_EQ(mkfifo(path.c_str(), 0600), 0); }
-    ~FifoInput()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    // Succeeds once the program has opened NAME.HEX.
-    bool waitForReader()
-    {
-        return pollUntil([&] {
-            fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-            return fd_ >= 0;
-        });
-    }
-    void write(const std::string& bytes)
-    {
-        fcntl(fd_, F_SETFL, 0);
-        ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    void close()
-    {
-        ::close(fd_);
-        fd_ = -1;
-    }
+ public:
+  explicit FifoInput(const std::string& path) : path_(path) { EXPECT_EQ(mkfifo(path.c_str(), 0600), 0); }
+  ~FifoInput() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // Succeeds once the program has opened NAME.HEX.
+  bool waitForReader() {
+    return pollUntil([&] {
+      fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+      return fd_ >= 0;
+    });
+  }
+  void write(const std::string& bytes) {
+    fcntl(fd_, F_SETFL, 0);
+    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void close() {
+    ::close(fd_);
+    fd_ = -1;
+  }
 
-private:
-    std::string path_;
-    int fd_ = -1;
+ private:
+  std::string path_;
+  int fd_ = -1;
 };
 
-bool handlerInstalled(pid_t pid, int signalNumber)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signalNumber - 1)) & 1;
-    return false;
+bool handlerInstalled(pid_t pid, int signalNumber) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signalNumber - 1)) & 1;
+  return false;
 }
 
 // Types keys at the terminal and waits until the terminal has taken them in: a key typed after
 // Ctrl-C reaches the input queue only after Ctrl-C has raised SIGINT.
 class Keyboard {
-public:
-    explicit Keyboard(const TerminalRun& run) : run_(run)
-    {
-        slave_ = open(ptsname(run.master()), O_RDWR | O_NOCTTY);
-        EXPECT_GE(slave_, 0);
-    }
-    ~Keyboard() { close(slave_); }
-    int waiting() const
-    {
-        int count = 0;
-        ioctl(slave_, FIONREAD, &count);
-        return count;
-    }
-    void typeCtrlCAndWait()
-    {
-        ASSERT_EQ(write(run_.master(), "\x03k\r", 3), 3);
-        ASSERT_TRUE(pollUntil([&] { return waiting() > 0; }));
-    }
+ public:
+  explicit Keyboard(const TerminalRun& run) : run_(run) {
+    slave_ = open(ptsname(run.master()), O_RDWR | O_NOCTTY);
+    EXPECT_GE(slave_, 0);
+  }
+  ~Keyboard() { close(slave_); }
+  int waiting() const {
+    int count = 0;
+    ioctl(slave_, FIONREAD, &count);
+    return count;
+  }
+  void typeCtrlCAndWait() {
+    ASSERT_EQ(write(run_.master(), "\x03k\r", 3), 3);
+    ASSERT_TRUE(pollUntil([&] { return waiting() > 0; }));
+  }
 
-private:
-    const TerminalRun& run_;
-    int slave_ = -1;
+ private:
+  const TerminalRun& run_;
+  int slave_ = -1;
 };
 
-TEST(Terminal, TitleOnTheTerminalOnceAndNothingOnStandardOutput)
-{
+TEST(Terminal, TitleOnTheTerminalOnceAndNothingOnStandardOutput) {
+  TemporaryDirectory dir;
+  writeFile(dir / "PROG.HEX", "S1070000AABBCCDDEA\r\n");
+  TerminalRun run(dir.path(), {"PROG"});
+  EXPECT_EQ(run.waitForExit(), 0);
+  EXPECT_EQ(countOf(run.screen(), title), 1u) << run.screen();
+  EXPECT_NE(run.screen().find(title + "\r"), std::string::npos);
+  EXPECT_EQ(countOf(run.screen(), "^C"), 0u);
+  EXPECT_EQ(run.standardOutput(), "");
+  EXPECT_EQ(readFile(dir / "PROG.ZLT"), "AABBCCDD");
+  expectModePutBack(run.modeNow());
+}
+
+TEST(Terminal, NoTitleWhenTheOpenFails) {
+  TemporaryDirectory dir;
+  TerminalRun run(dir.path(), {"PROG"});
+  EXPECT_EQ(run.waitForExit(), 2);
+  EXPECT_EQ(countOf(run.screen(), title), 0u);
+  EXPECT_EQ(run.standardOutput().rfind("Runtime error 002 at ", 0), 0u);
+}
+
+TEST(Terminal, BreakDuringTheConversionLetsItFinish) {
+  TemporaryDirectory dir;
+  FifoInput hex(dir / "PROG.HEX");
+  TerminalRun run(dir.path(), {"PROG"});
+  ASSERT_TRUE(hex.waitForReader());
+  hex.write(records(700, 'A'));
+  ASSERT_TRUE(run.waitForScreen(title));
+  Keyboard keyboard(run);
+  keyboard.typeCtrlCAndWait();
+  hex.write(records(700, 'B'));
+  hex.close();
+  EXPECT_EQ(run.waitForExit(), 255);
+  EXPECT_EQ(keyboard.waiting(), 0);                            // the waiting keys were discarded
+  EXPECT_EQ(countOf(run.screen(), "^C"), 1u) << run.screen();  // the notice, no echo of the key
+  EXPECT_GT(run.screen().find("^C\r"), run.screen().find(title));
+  EXPECT_EQ(run.standardOutput(), "");
+  const std::string zlt = readFile(dir / "PROG.ZLT");
+  EXPECT_TRUE(zlt == zeltaHexOf(std::string(700UL * 32UL, 'A') + std::string(700UL * 32UL, 'B')));
+  expectModePutBack(run.modeNow());
+}
+
+TEST(Terminal, BreakBeforeTheTitleEndsRightAfterIt) {
+  TemporaryDirectory dir;
+  FifoInput hex(dir / "PROG.HEX");
+  TerminalRun run(dir.path(), {"PROG"});
+  ASSERT_TRUE(pollUntil([&] { return handlerInstalled(run.pid(), SIGINT); }));
+  kill(run.pid(), SIGINT);
+  // The run ends right after the title, before its first read: writing records here would
+  // race with its exit.
+  ASSERT_TRUE(hex.waitForReader());
+  hex.close();
+  EXPECT_EQ(run.waitForExit(), 255);
+  EXPECT_LT(run.screen().find(title), run.screen().find("^C\r"));
+  EXPECT_EQ(run.standardOutput(), "");
+  EXPECT_TRUE(fileExists(dir / "PROG.ZLT"));
+  EXPECT_EQ(readFile(dir / "PROG.ZLT"), "");
+}
+
+TEST(Terminal, BreakPendingAtAFailureGivesTheNoticeInsteadOfTheReport) {
+  TemporaryDirectory dir;
+  FifoInput hex(dir / "PROG.HEX");
+  TerminalRun run(dir.path(), {"PROG"});
+  ASSERT_TRUE(hex.waitForReader());
+  ASSERT_TRUE(run.waitForScreen(title));
+  Keyboard keyboard(run);
+  keyboard.typeCtrlCAndWait();
+  hex.write("S17F0000" + std::string(300, 'A') + "\r\n");
+  hex.close();
+  EXPECT_EQ(run.waitForExit(), 255);
+  EXPECT_EQ(run.standardOutput(), "");
+  EXPECT_EQ(countOf(run.screen(), "^C"), 1u);
+}
+
+TEST(Terminal, InterruptRequestEndsAtOnceAndPutsTheModeBack) {
+  for (int signalNumber : {SIGTERM, SIGHUP}) {
     TemporaryDirectory dir;
-    writeFile(dir / "PROG.HEX", "S1070000AABBCCDDEA\r\n");
+    FifoInput hex(dir / "PROG.HEX");
     TerminalRun run(dir.path(), {"PROG"});
-    EXPECT_EQ(run.waitForExit(), 0);
-    EXPECT_EQ(countOf(run.screen(), title), 1u) << run.screen();
-    EXPECT_NE(run.screen().find(title + "\r"), std::string::npos);
+    ASSERT_TRUE(hex.waitForReader());
+    hex.write(records(10, 'A'));
+    ASSERT_TRUE(run.waitForScreen(title));
+    ASSERT_FALSE(run.modeNow().c_lflag & ECHO);  // changed while running
+    kill(run.pid(), signalNumber);
+    EXPECT_EQ(run.waitForExit(), 255);
+    EXPECT_EQ(run.standardOutput(), "");
     EXPECT_EQ(countOf(run.screen(), "^C"), 0u);
-    EXPECT_EQ(run.standardOutput(), "");
-    EXPECT_EQ(readFile(dir / "PROG.ZLT"), "AABBCCDD");
+    EXPECT_EQ(readFile(dir / "PROG.ZLT"), "");  // the buffer is not written out
     expectModePutBack(run.modeNow());
-}
-
-TEST(Terminal, NoTitleWhenTheOpenFails)
-{
-    TemporaryDirectory dir;
-    TerminalRun run(dir.path(), {"PROG"});
-    EXPECT_EQ(run.waitForExit(), 2);
-    EXPECT_EQ(countOf(run.screen(), title), 0u);
-    EXPECT_EQ(run.standardOutput().rfind("Runtime error 002 at ", 0), 0u);
-}
-
-TEST(Terminal, BreakDuringTheConversionLetsItFinish)
-{
-    TemporaryDirectory dir;
-    FifoInput hex(dir / "PROG.HEX");
-    TerminalRun run(dir.path(), {"PROG"});
-    ASSERT_TRUE(hex.waitForReader());
-    hex.write(records(700, 'A'));
-    ASSERT_TRUE(run.waitForScreen(title));
-    Keyboard keyboard(run);
-    keyboard.typeCtrlCAndWait();
-    hex.write(records(700, 'B'));
-    hex.close();
-    EXPECT_EQ(run.waitForExit(), 255);
-    EXPECT_EQ(keyboard.waiting(), 0);  // the waiting keys were discarded
-    EXPECT_EQ(countOf(run.screen(), "^C"), 1u) << run.screen();  // the notice, no echo of the key
-    EXPECT_GT(run.screen().find("^C\r"), run.screen().find(title));
-    EXPECT_EQ(run.standardOutput(), "");
-    const std::string zlt = readFile(dir / "PROG.ZLT");
-    EXPECT_TRUE(zlt == zeltaHexOf(std::string(700UL * 32UL, 'A') + std::string(700UL * 32UL, 'B')));
-    expectModePutBack(run.modeNow());
-}
-
-TEST(Terminal, BreakBeforeTheTitleEndsRightAfterIt)
-{
-    TemporaryDirectory dir;
-    FifoInput hex(dir / "PROG.HEX");
-    TerminalRun run(dir.path(), {"PROG"});
-    ASSERT_TRUE(pollUntil([&] { return handlerInstalled(run.pid(), SIGINT); }));
-    kill(run.pid(), SIGINT);
-    // The run ends right after the title, before its first read: writing records here would
-    // race with its exit.
-    ASSERT_TRUE(hex.waitForReader());
-    hex.close();
-    EXPECT_EQ(run.waitForExit(), 255);
-    EXPECT_LT(run.screen().find(title), run.screen().find("^C\r"));
-    EXPECT_EQ(run.standardOutput(), "");
-    EXPECT_TRUE(fileExists(dir / "PROG.ZLT"));
-    EXPECT_EQ(readFile(dir / "PROG.ZLT"), "");
-}
-
-TEST(Terminal, BreakPendingAtAFailureGivesTheNoticeInsteadOfTheReport)
-{
-    TemporaryDirectory dir;
-    FifoInput hex(dir / "PROG.HEX");
-    TerminalRun run(dir.path(), {"PROG"});
-    ASSERT_TRUE(hex.waitForReader());
-    ASSERT_TRUE(run.waitForScreen(title));
-    Keyboard keyboard(run);
-    keyboard.typeCtrlCAndWait();
-    hex.write("S17F0000" + std::string(300, 'A') + "\r\n");
-    hex.close();
-    EXPECT_EQ(run.waitForExit(), 255);
-    EXPECT_EQ(run.standardOutput(), "");
-    EXPECT_EQ(countOf(run.screen(), "^C"), 1u);
-}
-
-TEST(Terminal, InterruptRequestEndsAtOnceAndPutsTheModeBack)
-{
-    for (int signalNumber : {SIGTERM, SIGHUP}) {
-        TemporaryDirectory dir;
-        FifoInput hex(dir / "PROG.HEX");
-        TerminalRun run(dir.path(), {"PROG"});
-        ASSERT_TRUE(hex.waitForReader());
-        hex.write(records(10, 'A'));
-        ASSERT_TRUE(run.waitForScreen(title));
-        ASSERT_FALSE(run.modeNow().c_lflag & ECHO);  // changed while running
-        kill(run.pid(), signalNumber);
-        EXPECT_EQ(run.waitForExit(), 255);
-        EXPECT_EQ(run.standardOutput(), "");
-        EXPECT_EQ(countOf(run.screen(), "^C"), 0u);
-        EXPECT_EQ(readFile(dir / "PROG.ZLT"), "");  // the buffer is not written out
-        expectModePutBack(run.modeNow());
-    }
+  }
 }
 
 }  // namespace

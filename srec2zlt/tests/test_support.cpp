@@ -21,203 +21,187 @@ namespace srec2zlt::testing {
 
 namespace {
 
-[[noreturn]] void execProgram(const std::string& directory, const std::vector<std::string>& arguments)
-{
-    if (chdir(directory.c_str()) != 0) _exit(250);
-    std::vector<char*> argv;
-    std::string program = SREC2ZLT_PATH;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(251);
+[[noreturn]] void execProgram(const std::string& directory, const std::vector<std::string>& arguments) {
+  if (chdir(directory.c_str()) != 0) _exit(250);
+  std::vector<char*> argv;
+  std::string program = SREC2ZLT_PATH;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = arguments;
+  for (std::string& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(251);
 }
 
-int waitWithDeadline(pid_t pid, std::chrono::milliseconds limit)
-{
-    int status = 0;
-    const bool done = pollUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, limit);
-    if (!done) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -2;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+int waitWithDeadline(pid_t pid, std::chrono::milliseconds limit) {
+  int status = 0;
+  const bool done = pollUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, limit);
+  if (!done) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -2;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string temporaryName()
-{
-    static int counter = 0;
-    return std::filesystem::temp_directory_path().string() + "/srec2zlt-out-" + std::to_string(getpid()) + "-" +
-           std::to_string(counter++);
+std::string temporaryName() {
+  static int counter = 0;
+  return std::filesystem::temp_directory_path().string() + "/srec2zlt-out-" + std::to_string(getpid()) + "-" +
+         std::to_string(counter++);
 }
 
 }  // namespace
 
-TemporaryDirectory::TemporaryDirectory()
-{
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/srec2zlt-test-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+TemporaryDirectory::TemporaryDirectory() {
+  std::string pattern = std::filesystem::temp_directory_path().string() + "/srec2zlt-test-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
 }
 
-TemporaryDirectory::~TemporaryDirectory()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+TemporaryDirectory::~TemporaryDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
 }
 
-void writeFile(const std::string& path, const std::string& contents)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << contents;
-    if (!out) throw std::runtime_error("cannot write " + path);
+void writeFile(const std::string& path, const std::string& contents) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << contents;
+  if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-bool fileExists(const std::string& path)
-{
-    struct stat status;
-    return lstat(path.c_str(), &status) == 0;
+bool fileExists(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0;
 }
 
-std::string zeltaHexOf(const std::string& pairCharacters)
-{
-    std::string out;
-    for (std::size_t index = 0; index < pairCharacters.size(); index += 2) {
-        out += pairCharacters.substr(index, 2);
-        if ((index / 2 + 1) % 32 == 0) out += "\r\n";
-    }
-    return out;
+std::string zeltaHexOf(const std::string& pairCharacters) {
+  std::string out;
+  for (std::size_t index = 0; index < pairCharacters.size(); index += 2) {
+    out += pairCharacters.substr(index, 2);
+    if ((index / 2 + 1) % 32 == 0) out += "\r\n";
+  }
+  return out;
 }
 
-bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 ProgramResult runProgram(const std::string& directory, const std::vector<std::string>& arguments,
-                         const std::function<void()>& inChild)
-{
-    const std::string outputPath = temporaryName();
-    const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        setsid();
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0) _exit(252);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        close(in);
-        close(out);
-        closefrom(3);  // whatever the test runner left open would count against the limits
-        if (inChild) inChild();
-        execProgram(directory, arguments);
-    }
-    ProgramResult result;
-    result.exitStatus = waitWithDeadline(pid, std::chrono::seconds(60));
-    result.standardOutput = readFile(outputPath);
-    unlink(outputPath.c_str());
-    return result;
+                         const std::function<void()>& inChild) {
+  const std::string outputPath = temporaryName();
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    setsid();
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0) _exit(252);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    close(in);
+    close(out);
+    closefrom(3);  // whatever the test runner left open would count against the limits
+    if (inChild) inChild();
+    execProgram(directory, arguments);
+  }
+  ProgramResult result;
+  result.exitStatus = waitWithDeadline(pid, std::chrono::seconds(60));
+  result.standardOutput = readFile(outputPath);
+  unlink(outputPath.c_str());
+  return result;
 }
 
 TerminalRun::TerminalRun(const std::string& directory, const std::vector<std::string>& arguments)
-    : outputPath_(temporaryName())
-{
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) throw std::runtime_error("forkpty failed");
-    if (pid_ == 0) {
-        const int out = open(outputPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0) _exit(252);
-        dup2(out, 1);
-        close(out);
-        closefrom(3);
-        execProgram(directory, arguments);
-    }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    : outputPath_(temporaryName()) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  if (pid_ == 0) {
+    const int out = open(outputPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0) _exit(252);
+    dup2(out, 1);
+    close(out);
+    closefrom(3);
+    execProgram(directory, arguments);
+  }
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
-TerminalRun::~TerminalRun()
-{
-    if (!exited_ && pid_ > 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-    unlink(outputPath_.c_str());
+TerminalRun::~TerminalRun() {
+  if (!exited_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+  unlink(outputPath_.c_str());
 }
 
-void TerminalRun::readAvailable(int timeoutMs)
-{
-    pollfd entry{master_, POLLIN, 0};
-    while (poll(&entry, 1, timeoutMs) > 0) {
-        char buffer[4096];
-        const ssize_t got = read(master_, buffer, sizeof buffer);
-        if (got <= 0) return;  // EIO once every slave side has gone
-        screen_.append(buffer, static_cast<std::size_t>(got));
-    }
+void TerminalRun::readAvailable(int timeoutMs) {
+  pollfd entry{master_, POLLIN, 0};
+  while (poll(&entry, 1, timeoutMs) > 0) {
+    char buffer[4096];
+    const ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got <= 0) return;  // EIO once every slave side has gone
+    screen_.append(buffer, static_cast<std::size_t>(got));
+  }
 }
 
-bool TerminalRun::waitForScreen(const std::string& wanted, std::chrono::milliseconds limit)
-{
-    return pollUntil(
-        [&] {
-            readAvailable(0);
-            return screen_.find(wanted) != std::string::npos;
-        },
-        limit);
+bool TerminalRun::waitForScreen(const std::string& wanted, std::chrono::milliseconds limit) {
+  return pollUntil(
+      [&] {
+        readAvailable(0);
+        return screen_.find(wanted) != std::string::npos;
+      },
+      limit);
 }
 
-int TerminalRun::waitForExit(std::chrono::milliseconds limit)
-{
-    int status = 0;
-    const bool done = pollUntil(
-        [&] {
-            readAvailable(0);
-            return waitpid(pid_, &status, WNOHANG) == pid_;
-        },
-        limit);
-    if (!done) return -2;
-    exited_ = true;
-    readAvailable(200);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+int TerminalRun::waitForExit(std::chrono::milliseconds limit) {
+  int status = 0;
+  const bool done = pollUntil(
+      [&] {
+        readAvailable(0);
+        return waitpid(pid_, &status, WNOHANG) == pid_;
+      },
+      limit);
+  if (!done) return -2;
+  exited_ = true;
+  readAvailable(200);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string TerminalRun::standardOutput() const { return readFile(outputPath_); }
-
-termios TerminalRun::modeNow() const
-{
-    termios mode{};
-    tcgetattr(master_, &mode);
-    return mode;
+std::string TerminalRun::standardOutput() const {
+  return readFile(outputPath_);
 }
 
-std::string srecordsByObjcopy(const std::string& bytes, const std::string& extraOptions)
-{
-    TemporaryDirectory work;
-    writeFile(work / "image.bin", bytes);
-    const std::string command = "objcopy -I binary -O srec " + extraOptions + " " + work / "image.bin" + " " +
-                                work / "image.srec";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("objcopy failed: " + command);
-    return readFile(work / "image.srec");
+termios TerminalRun::modeNow() const {
+  termios mode{};
+  tcgetattr(master_, &mode);
+  return mode;
+}
+
+std::string srecordsByObjcopy(const std::string& bytes, const std::string& extraOptions) {
+  TemporaryDirectory work;
+  writeFile(work / "image.bin", bytes);
+  const std::string command =
+      "objcopy -I binary -O srec " + extraOptions + " " + work / "image.bin" + " " + work / "image.srec";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("objcopy failed: " + command);
+  return readFile(work / "image.srec");
 }
 
 }  // namespace srec2zlt::testing

@@ -13,16 +13,16 @@
 namespace srec2zlt::testing {
 
 class TemporaryDirectory {
-public:
-    TemporaryDirectory();
-    ~TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+ public:
+  TemporaryDirectory();
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-private:
-    std::string path_;
+ private:
+  std::string path_;
 };
 
 std::string readFile(const std::string& path);
@@ -33,8 +33,8 @@ bool fileExists(const std::string& path);
 std::string zeltaHexOf(const std::string& pairCharacters);
 
 struct ProgramResult {
-    int exitStatus = -1;  // -1 when it did not exit normally
-    std::string standardOutput;
+  int exitStatus = -1;  // -1 when it did not exit normally
+  std::string standardOutput;
 };
 
 // Runs srec2zlt in directory with the arguments, in a session of its own without a
@@ -44,27 +44,27 @@ ProgramResult runProgram(const std::string& directory, const std::vector<std::st
 
 // A run of srec2zlt on a pseudo-terminal of its own, with standard output to a file.
 class TerminalRun {
-public:
-    TerminalRun(const std::string& directory, const std::vector<std::string>& arguments);
-    ~TerminalRun();
+ public:
+  TerminalRun(const std::string& directory, const std::vector<std::string>& arguments);
+  ~TerminalRun();
 
-    pid_t pid() const { return pid_; }
-    int master() const { return master_; }
-    // Reads the terminal until its text so far contains wanted or the deadline passes.
-    bool waitForScreen(const std::string& wanted, std::chrono::milliseconds limit = std::chrono::seconds(20));
-    // Waits for the exit, then reads the terminal until nothing more comes.
-    int waitForExit(std::chrono::milliseconds limit = std::chrono::seconds(20));
-    const std::string& screen() const { return screen_; }
-    std::string standardOutput() const;
-    termios modeNow() const;
+  pid_t pid() const { return pid_; }
+  int master() const { return master_; }
+  // Reads the terminal until its text so far contains wanted or the deadline passes.
+  bool waitForScreen(const std::string& wanted, std::chrono::milliseconds limit = std::chrono::seconds(20));
+  // Waits for the exit, then reads the terminal until nothing more comes.
+  int waitForExit(std::chrono::milliseconds limit = std::chrono::seconds(20));
+  const std::string& screen() const { return screen_; }
+  std::string standardOutput() const;
+  termios modeNow() const;
 
-private:
-    void readAvailable(int timeoutMs);
-    pid_t pid_ = -1;
-    int master_ = -1;
-    std::string outputPath_;
-    std::string screen_;
-    bool exited_ = false;
+ private:
+  void readAvailable(int timeoutMs);
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string outputPath_;
+  std::string screen_;
+  bool exited_ = false;
 };
 
 // Polls condition every millisecond until it holds or the limit passes.

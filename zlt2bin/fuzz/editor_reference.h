@@ -34,29 +34,63 @@ struct EditorReference {
   Outcome key(Key k) {
     switch (k) {
       // Moves and line ends: overwrite mode first.
-      case 13: insert = false; pos = text.size(); return Outcome::Enter;
-      case 29: case KeyLeft: insert = false; if (pos > 0) --pos; return Outcome::Continue;
-      case 28: case KeyRight:
+      case 13:
+        insert = false;
+        pos = text.size();
+        return Outcome::Enter;
+      case 29:
+      case KeyLeft:
+        insert = false;
+        if (pos > 0) --pos;
+        return Outcome::Continue;
+      case 28:
+      case KeyRight:
         insert = false;
         if (pos == text.size()) return typeCode(' ');
         ++pos;
         return Outcome::Continue;
-      case 30: case 31: case KeyUp: case KeyDown: insert = false; return Outcome::Bell;
-      case 11: case KeyHome: insert = false; pos = 0; return Outcome::Continue;
-      case 14: case KeyEnd: insert = false; pos = text.size(); return Outcome::Continue;
-      case 2: case KeyCtrlLeft:
+      case 30:
+      case 31:
+      case KeyUp:
+      case KeyDown:
+        insert = false;
+        return Outcome::Bell;
+      case 11:
+      case KeyHome:
+        insert = false;
+        pos = 0;
+        return Outcome::Continue;
+      case 14:
+      case KeyEnd:
+        insert = false;
+        pos = text.size();
+        return Outcome::Continue;
+      case 2:
+      case KeyCtrlLeft:
         insert = false;
         while (pos > 0 && !isWord(static_cast<unsigned char>(text[pos - 1]))) --pos;
         while (pos > 0 && isWord(static_cast<unsigned char>(text[pos - 1]))) --pos;
         return Outcome::Continue;
-      case 6: case KeyCtrlRight:
+      case 6:
+      case KeyCtrlRight:
         insert = false;
         while (pos < text.size() && isWord(static_cast<unsigned char>(text[pos]))) ++pos;
         while (pos < text.size() && !isWord(static_cast<unsigned char>(text[pos]))) ++pos;
         return Outcome::Continue;
-      case 5: case KeyCtrlEnd: insert = false; text.resize(pos); return Outcome::Continue;
-      case 27: case 21: insert = false; text.clear(); pos = 0; return Outcome::Continue;
-      case 10: insert = false; return Outcome::Continue;
+      case 5:
+      case KeyCtrlEnd:
+        insert = false;
+        text.resize(pos);
+        return Outcome::Continue;
+      case 27:
+      case 21:
+        insert = false;
+        text.clear();
+        pos = 0;
+        return Outcome::Continue;
+      case 10:
+        insert = false;
+        return Outcome::Continue;
       // Editing keys keep the mode.
       case 8:
         if (pos > 0) {
@@ -65,7 +99,9 @@ struct EditorReference {
           text.erase(0, 1);
         }
         return Outcome::Continue;
-      case KeyDelete: if (pos < text.size()) text.erase(pos, 1); return Outcome::Continue;
+      case KeyDelete:
+        if (pos < text.size()) text.erase(pos, 1);
+        return Outcome::Continue;
       case 9: {
         // Blanks typed one by one: at the limit those that fit stay, the rest rings the bell.
         const std::size_t blanks = 8 - pos % 8;
@@ -74,11 +110,26 @@ struct EditorReference {
         }
         return Outcome::Continue;
       }
-      case 18: case KeyInsert: insert = !insert; return Outcome::Continue;
-      case 20: return Outcome::ToggleFunctionKeyLine;
-      case 3: pos = text.size(); return Outcome::Break;
-      case 1: case 4: case 15: case 16: case 17: case 19:
-      case 22: case 23: case 24: case 25: case 26:
+      case 18:
+      case KeyInsert:
+        insert = !insert;
+        return Outcome::Continue;
+      case 20:
+        return Outcome::ToggleFunctionKeyLine;
+      case 3:
+        pos = text.size();
+        return Outcome::Break;
+      case 1:
+      case 4:
+      case 15:
+      case 16:
+      case 17:
+      case 19:
+      case 22:
+      case 23:
+      case 24:
+      case 25:
+      case 26:
         return typeCode(static_cast<unsigned char>(k));
       default:
         if (k >= 32 && k <= 255) return typeCode(static_cast<unsigned char>(k));

@@ -164,7 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (i == parts.size()) fail("the extension's component is gone");
     const std::string& last = parts.back();
     const std::size_t dot = last.find('.');
-    if (last.size() < extension.size() || last.compare(last.size() - extension.size(), extension.size(), extension) != 0)
+    if (last.size() < extension.size() ||
+        last.compare(last.size() - extension.size(), extension.size(), extension) != 0)
       fail("the last component does not end with the extension");
     if (dot == std::string::npos || dot > 8 || last.find('.', dot + 1) != std::string::npos)
       fail("the last component has more than 8 characters before its one dot");

@@ -31,8 +31,8 @@ void fail(const char* what) {
 int referenceDigit(unsigned char b) {
   if (b >= 'a' && b <= 'z') return b - 'a' + 10;  // through upper-casing
   if (b >= 'A' && b <= 'Z') return b - 'A' + 10;
-  if (b <= 64) return static_cast<int>(b) - '0';   // 0x00 is -48, ':' .. '@' are 10 .. 16
-  return static_cast<int>(b) - 55;                 // '[' .. 0x60 are 36 .. 41, 0x7B up 68 up
+  if (b <= 64) return static_cast<int>(b) - '0';  // 0x00 is -48, ':' .. '@' are 10 .. 16
+  return static_cast<int>(b) - 55;                // '[' .. 0x60 are 36 .. 41, 0x7B up 68 up
 }
 
 std::string reference(const std::uint8_t* data, std::size_t size) {

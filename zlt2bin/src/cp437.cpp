@@ -8,6 +8,8 @@
 namespace zlt2bin {
 namespace {
 
+// Sixteen codes to a row.
+// clang-format off
 constexpr char32_t codePoints[256] = {
     // 0 to 31: the glyphs DOS shows for the control codes; 0 is a blank cell.
     U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
@@ -29,6 +31,7 @@ constexpr char32_t codePoints[256] = {
     U'α', U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ', U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
 };
+// clang-format on
 
 struct Glyph {
   char bytes[3] = {};  // every glyph of the table lies below U+10000

@@ -34,8 +34,7 @@ struct StemAnswer {
   std::string stem;
 };
 
-inline constexpr std::string_view namePrompt =
-    "Vpisi ime fajla, ki ga hoces pretvoriti (brez ekstenzije) ";
+inline constexpr std::string_view namePrompt = "Vpisi ime fajla, ki ga hoces pretvoriti (brez ekstenzije) ";
 
 class Dialogue {
  public:

@@ -7,8 +7,7 @@ namespace zlt2bin {
 namespace {
 
 enum StepSet : unsigned {
-  creating = 1u << static_cast<unsigned>(FileStep::CreateInput) |
-             1u << static_cast<unsigned>(FileStep::CreateOutput),
+  creating = 1u << static_cast<unsigned>(FileStep::CreateInput) | 1u << static_cast<unsigned>(FileStep::CreateOutput),
   anyStep = ~0u,
 };
 

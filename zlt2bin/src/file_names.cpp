@@ -13,7 +13,9 @@ constexpr int deviceUnavailable = 68;
 constexpr std::size_t longestFullPath = 129;
 constexpr std::size_t longestNamePart = 8;
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
+bool isSeparator(char c) {
+  return c == '/' || c == '\\';
+}
 
 bool isForbiddenByte(unsigned char byte) {
   if (byte < 0x20 || byte >= 0x7F) return true;

@@ -28,7 +28,9 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
   return *this;
 }
 
-FileDescriptor::~FileDescriptor() { close(); }
+FileDescriptor::~FileDescriptor() {
+  close();
+}
 
 int FileDescriptor::close() {
   if (fd_ < 0) return 0;
@@ -82,7 +84,9 @@ std::optional<std::string> matchIgnoringCase(const std::string& directory, const
   return best;
 }
 
-Opened failed(int errnoValue, FileStep step) { return {FileDescriptor(), errorNumberFor(errnoValue, step)}; }
+Opened failed(int errnoValue, FileStep step) {
+  return {FileDescriptor(), errorNumberFor(errnoValue, step)};
+}
 
 // Creates a missing file empty and closes it. Another process creating it meanwhile is fine.
 int createEmpty(const std::string& path) {

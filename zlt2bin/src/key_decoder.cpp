@@ -14,9 +14,15 @@ namespace {
 constexpr unsigned char esc = 0x1B;
 constexpr int ctrlModifier = 5;  // xterm: 1 + 4 for Ctrl
 
-bool isParameter(unsigned char b) { return b >= 0x30 && b <= 0x3F; }
-bool isIntermediate(unsigned char b) { return b >= 0x20 && b <= 0x2F; }
-bool isFinal(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+bool isParameter(unsigned char b) {
+  return b >= 0x30 && b <= 0x3F;
+}
+bool isIntermediate(unsigned char b) {
+  return b >= 0x20 && b <= 0x2F;
+}
+bool isFinal(unsigned char b) {
+  return b >= 0x40 && b <= 0x7E;
+}
 
 // Up to two numeric fields separated by ';'; an empty field is 0. False for anything else
 // (private markers, sub-parameters, more fields), which no key of ours sends.
@@ -53,21 +59,32 @@ Key letterKey(const Fields& fields, unsigned char finalByte) {
   }
   if (modifier <= 1) {
     switch (finalByte) {
-      case 'A': return KeyUp;
-      case 'B': return KeyDown;
-      case 'C': return KeyRight;
-      case 'D': return KeyLeft;
-      case 'H': return KeyHome;
-      case 'F': return KeyEnd;
-      default: return KeyNoAction;
+      case 'A':
+        return KeyUp;
+      case 'B':
+        return KeyDown;
+      case 'C':
+        return KeyRight;
+      case 'D':
+        return KeyLeft;
+      case 'H':
+        return KeyHome;
+      case 'F':
+        return KeyEnd;
+      default:
+        return KeyNoAction;
     }
   }
   if (modifier == ctrlModifier) {
     switch (finalByte) {
-      case 'C': return KeyCtrlRight;
-      case 'D': return KeyCtrlLeft;
-      case 'F': return KeyCtrlEnd;
-      default: return KeyNoAction;
+      case 'C':
+        return KeyCtrlRight;
+      case 'D':
+        return KeyCtrlLeft;
+      case 'F':
+        return KeyCtrlEnd;
+      default:
+        return KeyNoAction;
     }
   }
   return KeyNoAction;
@@ -83,13 +100,22 @@ Key numberedKey(const Fields& fields, unsigned char finalByte) {
   if (modifier == ctrlModifier) return isEnd ? KeyCtrlEnd : KeyNoAction;
   if (modifier > 1) return KeyNoAction;
   switch (number) {
-    case 1: case 7: return KeyHome;
-    case 2: return KeyInsert;
-    case 3: return KeyDelete;
-    case 4: case 8: return KeyEnd;
-    case 5: return KeyPageUp;
-    case 6: return KeyPageDown;
-    default: return KeyNoAction;
+    case 1:
+    case 7:
+      return KeyHome;
+    case 2:
+      return KeyInsert;
+    case 3:
+      return KeyDelete;
+    case 4:
+    case 8:
+      return KeyEnd;
+    case 5:
+      return KeyPageUp;
+    case 6:
+      return KeyPageDown;
+    default:
+      return KeyNoAction;
   }
 }
 
@@ -108,10 +134,16 @@ Key decodeSequence(bool ss3, std::string_view parameters, unsigned char finalByt
 
 void KeyDecoder::feed(unsigned char byte) {
   switch (state_) {
-    case State::Ground: feedGround(byte); break;
-    case State::Escape: feedEscape(byte); break;
+    case State::Ground:
+      feedGround(byte);
+      break;
+    case State::Escape:
+      feedEscape(byte);
+      break;
     case State::Csi:
-    case State::Ss3: feedSequence(byte); break;
+    case State::Ss3:
+      feedSequence(byte);
+      break;
     case State::LinuxFunction:
       if (isFinal(byte)) {
         emit(KeyNoAction);
@@ -119,7 +151,9 @@ void KeyDecoder::feed(unsigned char byte) {
         abandon(KeyNoAction, byte);
       }
       break;
-    case State::Utf8: feedUtf8(byte); break;
+    case State::Utf8:
+      feedUtf8(byte);
+      break;
   }
 }
 
@@ -132,12 +166,19 @@ Key KeyDecoder::takeKey() {
 
 void KeyDecoder::timeout() {
   switch (state_) {
-    case State::Ground: break;
-    case State::Escape: emit(KeyEscape); break;  // after ESC ESC, emit makes this no action
+    case State::Ground:
+      break;
+    case State::Escape:
+      emit(KeyEscape);
+      break;  // after ESC ESC, emit makes this no action
     case State::Csi:
     case State::Ss3:
-    case State::LinuxFunction: emit(KeyNoAction); break;
-    case State::Utf8: emit(KeyUnmappable); break;
+    case State::LinuxFunction:
+      emit(KeyNoAction);
+      break;
+    case State::Utf8:
+      emit(KeyUnmappable);
+      break;
   }
 }
 

@@ -8,12 +8,28 @@ namespace {
 
 bool setsOverwriteMode(Key key) {
   switch (key) {
-    case KeyEnter: case KeyEscape: case 21: case 10:
-    case 28: case 29: case 30: case 31:
-    case KeyRight: case KeyLeft: case KeyUp: case KeyDown:
-    case 11: case KeyHome: case 14: case KeyEnd:
-    case 2: case KeyCtrlLeft: case 6: case KeyCtrlRight:
-    case 5: case KeyCtrlEnd:
+    case KeyEnter:
+    case KeyEscape:
+    case 21:
+    case 10:
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+    case KeyRight:
+    case KeyLeft:
+    case KeyUp:
+    case KeyDown:
+    case 11:
+    case KeyHome:
+    case 14:
+    case KeyEnd:
+    case 2:
+    case KeyCtrlLeft:
+    case 6:
+    case KeyCtrlRight:
+    case 5:
+    case KeyCtrlEnd:
       return true;
     default:
       return false;
@@ -42,29 +58,37 @@ LineEditor::Result LineEditor::handleKey(Key key) {
     case KeyBreak:
       linePos = lineText.size();
       return Result::Break;
-    case 29: case KeyLeft:
+    case 29:
+    case KeyLeft:
       if (linePos > 0) --linePos;
       return Result::Continue;
-    case 28: case KeyRight:
+    case 28:
+    case KeyRight:
       if (linePos == lineText.size()) return type(' ');
       ++linePos;
       return Result::Continue;
-    case 11: case KeyHome:
+    case 11:
+    case KeyHome:
       linePos = 0;
       return Result::Continue;
-    case 14: case KeyEnd:
+    case 14:
+    case KeyEnd:
       linePos = lineText.size();
       return Result::Continue;
-    case 2: case KeyCtrlLeft:
+    case 2:
+    case KeyCtrlLeft:
       wordLeft();
       return Result::Continue;
-    case 6: case KeyCtrlRight:
+    case 6:
+    case KeyCtrlRight:
       wordRight();
       return Result::Continue;
-    case 5: case KeyCtrlEnd:
+    case 5:
+    case KeyCtrlEnd:
       lineText.erase(linePos);
       return Result::Continue;
-    case KeyEscape: case 21:
+    case KeyEscape:
+    case 21:
       lineText.clear();
       linePos = 0;
       return Result::Continue;
@@ -76,7 +100,8 @@ LineEditor::Result LineEditor::handleKey(Key key) {
       return Result::Continue;
     case KeyTab:
       return tab();
-    case 18: case KeyInsert:
+    case 18:
+    case KeyInsert:
       insertMode = !insertMode;
       return Result::Continue;
     case 20:

@@ -8,7 +8,9 @@ namespace {
 constexpr char blank = ' ';
 constexpr char quote = '"';
 
-bool onlyBlanks(std::string_view text) { return text.find_first_not_of(blank) == std::string_view::npos; }
+bool onlyBlanks(std::string_view text) {
+  return text.find_first_not_of(blank) == std::string_view::npos;
+}
 
 }  // namespace
 

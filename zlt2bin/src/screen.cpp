@@ -52,8 +52,7 @@ std::size_t appendPosition(char* buffer, std::size_t at, int row, int column) {
 
 }  // namespace
 
-std::size_t restoreSequence(char (&buffer)[restoreSequenceMax], int rows, TerminalKind kind, int row,
-                            int column) {
+std::size_t restoreSequence(char (&buffer)[restoreSequenceMax], int rows, TerminalKind kind, int row, int column) {
   std::size_t at = appendText(buffer, 0, "\x1b[0m");
   at = appendPosition(buffer, at, rows, 1);
   at = appendText(buffer, at, "\x1b[2K\x1b[r\x1b[?7h");
@@ -77,9 +76,13 @@ std::vector<unsigned char>::iterator Screen::rowStart(int row) {
   return cells_.begin() + static_cast<std::ptrdiff_t>(indexOf(row, 1));
 }
 
-unsigned char Screen::cell(int row, int column) const { return cells_[indexOf(row, column)]; }
+unsigned char Screen::cell(int row, int column) const {
+  return cells_[indexOf(row, column)];
+}
 
-unsigned char& Screen::at(int row, int column) { return cells_[indexOf(row, column)]; }
+unsigned char& Screen::at(int row, int column) {
+  return cells_[indexOf(row, column)];
+}
 
 void Screen::start() {
   out_.toTerminal("\x1b[0m\x1b[?7l\x1b[?25l");
@@ -128,11 +131,19 @@ void Screen::putText(std::string_view codes) {
     const auto code = static_cast<unsigned char>(c);
     const int visibleColumn = std::min(cursorColumn_, columns_);
     switch (code) {
-      case 7: bell(); break;
-      case 9: tab(); break;
+      case 7:
+        bell();
+        break;
+      case 9:
+        tab();
+        break;
       case 10:
-      case 13: newLine(); break;
-      case 11: moveCursor(1, 1); break;
+      case 13:
+        newLine();
+        break;
+      case 11:
+        moveCursor(1, 1);
+        break;
       case 12:
         for (int row = 1; row <= lastScrollRow(); ++row) blankRow(row);
         moveCursor(1, 1);
@@ -153,9 +164,15 @@ void Screen::putText(std::string_view codes) {
           moveCursor(cursorRow_ - 1, columns_);
         }
         break;
-      case 30: moveCursor(std::max(cursorRow_ - 1, 1), cursorColumn_); break;
-      case 31: moveCursor(std::min(cursorRow_ + 1, lastScrollRow()), cursorColumn_); break;
-      default: putPrintable(code); break;
+      case 30:
+        moveCursor(std::max(cursorRow_ - 1, 1), cursorColumn_);
+        break;
+      case 31:
+        moveCursor(std::min(cursorRow_ + 1, lastScrollRow()), cursorColumn_);
+        break;
+      default:
+        putPrintable(code);
+        break;
     }
   }
 }
@@ -227,9 +244,13 @@ void Screen::showCursor(CursorShape shape) {
   out_.toTerminal("\x1b[?25h");
 }
 
-void Screen::hideCursor() { out_.toTerminal("\x1b[?25l"); }
+void Screen::hideCursor() {
+  out_.toTerminal("\x1b[?25l");
+}
 
-void Screen::bell() { out_.toStandardOutput("\a"); }
+void Screen::bell() {
+  out_.toStandardOutput("\a");
+}
 
 void Screen::handOverToConsole() {
   scratch_.clear();

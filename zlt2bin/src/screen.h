@@ -23,8 +23,7 @@ enum class CursorShape { Underline, LowerHalfBlock };
 // the cursor shape reset and the cursor shown at (row, column). Writes into `buffer` without
 // allocating, so a signal handler can use it; returns the length (at most restoreSequenceMax).
 inline constexpr std::size_t restoreSequenceMax = 64;
-std::size_t restoreSequence(char (&buffer)[restoreSequenceMax], int rows, TerminalKind kind, int row,
-                            int column);
+std::size_t restoreSequence(char (&buffer)[restoreSequenceMax], int rows, TerminalKind kind, int row, int column);
 
 class Screen {
  public:

@@ -154,7 +154,9 @@ void writeToTerminal(std::string_view bytes) {
   if (state.fd >= 0) writeAll(state.fd, bytes.data(), bytes.size());
 }
 
-int keyboardFd() { return state.fd; }
+int keyboardFd() {
+  return state.fd;
+}
 
 void discardWaitingKeys() {
   if (state.fd >= 0) ::tcflush(state.fd, TCIFLUSH);

@@ -45,7 +45,9 @@ constexpr const char* srec2zltPath = SREC2ZLT_PATH;
 const std::string prompt = "Vpisi ime fajla, ki ga hoces pretvoriti (brez ekstenzije) ";
 
 // What standard output holds once the prompt has been answered with line and Enter.
-std::string answered(const std::string& line) { return prompt + line + "\r\n"; }
+std::string answered(const std::string& line) {
+  return prompt + line + "\r\n";
+}
 
 std::optional<std::string> contentsOf(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -139,7 +141,8 @@ class Sandbox {
     return run({zlt2binPath}, standardInput, limits);
   }
 
-  Outcome run(const std::vector<std::string>& arguments, const std::string& standardInput, const Limits& limits = {}) const;
+  Outcome run(const std::vector<std::string>& arguments, const std::string& standardInput,
+              const Limits& limits = {}) const;
 
  private:
   fs::path root_;
@@ -147,7 +150,7 @@ class Sandbox {
 };
 
 Outcome Sandbox::run(const std::vector<std::string>& arguments, const std::string& standardInput,
-                 const Limits& limits) const {
+                     const Limits& limits) const {
   const fs::path inPath = root_ / "stdin";
   const fs::path outPath = root_ / "stdout";
   const fs::path errPath = root_ / "stderr";
@@ -229,7 +232,9 @@ struct Location {
   std::string low;
 };
 
-bool isUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+bool isUpperHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
 
 // Checks that out is exactly before, then the report of text, and nothing after it (so no
 // closing prompt either); the location must be four upper-case hex digits, ':', four more.
@@ -275,7 +280,9 @@ struct DecodingCase {
   std::string pairLines;  // what follows the answered prompt on standard output
   std::string bin;
 };
-void PrintTo(const DecodingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DecodingCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CommandLineDecoding : public ::testing::TestWithParam<DecodingCase> {};
 
@@ -294,15 +301,10 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLine, CommandLineDecoding,
     ::testing::Values(
         // Odd lengths: the last byte is paired with 0x00, which standard output never shows.
-        DecodingCase{"lone 4", "4", "4 16 \r\n", "\x10"},
-        DecodingCase{"lone 3", "3", "3 0 \r\n", "\x00"s},
-        DecodingCase{"lone F", "F", "F 192 \r\n", "\xC0"},
-        DecodingCase{"lone I", "I", "I 240 \r\n", "\xF0"},
-        DecodingCase{"lone i", "i", "I 240 \r\n", "\xF0"},
-        DecodingCase{"lone 0", "0", "", ""},
-        DecodingCase{"lone 1", "1", "", ""},
-        DecodingCase{"lone 2", "2", "", ""},
-        DecodingCase{"lone J", "J", "", ""},
+        DecodingCase{"lone 4", "4", "4 16 \r\n", "\x10"}, DecodingCase{"lone 3", "3", "3 0 \r\n", "\x00"s},
+        DecodingCase{"lone F", "F", "F 192 \r\n", "\xC0"}, DecodingCase{"lone I", "I", "I 240 \r\n", "\xF0"},
+        DecodingCase{"lone i", "i", "I 240 \r\n", "\xF0"}, DecodingCase{"lone 0", "0", "", ""},
+        DecodingCase{"lone 1", "1", "", ""}, DecodingCase{"lone 2", "2", "", ""}, DecodingCase{"lone J", "J", "", ""},
         DecodingCase{"pair then lone 2", "4F2", "4F 79 \r\n", "\x4F"},
         // Pairing by position, not by line: C pairs with CR, LF with D, E with the added 0x00.
         DecodingCase{"ABC CR LF DE", "ABC\r\nDE", "AB 171 \r\nC\r\n 157 \r\nE 176 \r\n", "\xAB\x9D\xB0"},
@@ -310,18 +312,17 @@ INSTANTIATE_TEST_SUITE_P(
         DecodingCase{"mixed case", "aB4f", "AB 171 \r\n4F 79 \r\n", "\xAB\x4F"},
         DecodingCase{"zero", "000A", "00 0 \r\n0A 10 \r\n", "\x00\x0A"s},
         // Bytes that are no hex digits pass whenever the value fits in a byte.
-        DecodingCase{"0G", "0G", "0G 16 \r\n", "\x10"},
-        DecodingCase{"1 blank", "1 ", "1  0 \r\n", "\x00"s},
-        DecodingCase{"colon 0", ":0", ":0 160 \r\n", "\xA0"},
-        DecodingCase{"question F", "?F", "?F 255 \r\n", "\xFF"},
-        DecodingCase{"G0 is 256", "G0", "", ""},
-        DecodingCase{"at 0 is 256", "@0", "", ""},
+        DecodingCase{"0G", "0G", "0G 16 \r\n", "\x10"}, DecodingCase{"1 blank", "1 ", "1  0 \r\n", "\x00"s},
+        DecodingCase{"colon 0", ":0", ":0 160 \r\n", "\xA0"}, DecodingCase{"question F", "?F", "?F 255 \r\n", "\xFF"},
+        DecodingCase{"G0 is 256", "G0", "", ""}, DecodingCase{"at 0 is 256", "@0", "", ""},
         // A control code in a pair goes to standard output as its byte; LF becomes CR LF.
-        DecodingCase{"9 tab", "9\t", "9\t 105 \r\n", "\x69"},
-        DecodingCase{"9 LF", "9\n", "9\r\n 106 \r\n", "\x6A"},
+        DecodingCase{"9 tab", "9\t", "9\t 105 \r\n", "\x69"}, DecodingCase{"9 LF", "9\n", "9\r\n 106 \r\n", "\x6A"},
         // Line ends drop out and leave no gap in NAME.bin; 0x1A is data, not an end mark.
         DecodingCase{"line end between pairs", "4F\r\n41", "4F 79 \r\n41 65 \r\n", "\x4F\x41"},
-        DecodingCase{"pairs passed over", "G0\r\n\x1A\x1A" "41", "41 65 \r\n", "\x41"},
+        DecodingCase{"pairs passed over",
+                     "G0\r\n\x1A\x1A"
+                     "41",
+                     "41 65 \r\n", "\x41"},
         DecodingCase{"input ends with line end", "41\r\n", "41 65 \r\n", "\x41"},
         DecodingCase{"empty input", "", "", ""}),
     [](const ::testing::TestParamInfo<DecodingCase>& info) { return caseName(info.param.name); });
@@ -367,10 +368,12 @@ struct NameCase {
   const char* name;
   std::string stem;
   std::vector<std::pair<std::string, std::string>> files;  // put before the run
-  std::vector<std::string> tree;                            // after the run
-  std::string binPath;                                      // holds 0x4F afterwards
+  std::vector<std::string> tree;                           // after the run
+  std::string binPath;                                     // holds 0x4F afterwards
 };
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CommandLineNames : public ::testing::TestWithParam<NameCase> {};
 
@@ -390,14 +393,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NameCase{"upper case extension", "PROG", {{"PROG.ZLT", "4F"}}, {"PROG.ZLT", "PROG.bin"}, "PROG.bin"},
         NameCase{"stem as typed", "prog", {{"PROG.ZLT", "4F"}}, {"PROG.ZLT", "prog.bin"}, "prog.bin"},
-        NameCase{"existing output in other case", "prog", {{"PROG.ZLT", "4F"}, {"PROG.BIN", "xyz"}},
-                 {"PROG.BIN", "PROG.ZLT"}, "PROG.BIN"},
-        NameCase{"eight characters", "ABCDEFGH", {{"ABCDEFGH.zlt", "4F"}}, {"ABCDEFGH.bin", "ABCDEFGH.zlt"},
-                 "ABCDEFGH.bin"},
-        NameCase{"backslash and directory case", "SUB\\prog", {{"sub/PROG.ZLT", "4F"}},
-                 {"sub/", "sub/PROG.ZLT", "sub/prog.bin"}, "sub/prog.bin"},
-        NameCase{"dot and dot dot", "./sub/../PROG", {{"PROG.zlt", "4F"}, {"sub/keep", ""}},
-                 {"PROG.bin", "PROG.zlt", "sub/", "sub/keep"}, "PROG.bin"},
+        NameCase{"existing output in other case",
+                 "prog",
+                 {{"PROG.ZLT", "4F"}, {"PROG.BIN", "xyz"}},
+                 {"PROG.BIN", "PROG.ZLT"},
+                 "PROG.BIN"},
+        NameCase{
+            "eight characters", "ABCDEFGH", {{"ABCDEFGH.zlt", "4F"}}, {"ABCDEFGH.bin", "ABCDEFGH.zlt"}, "ABCDEFGH.bin"},
+        NameCase{"backslash and directory case",
+                 "SUB\\prog",
+                 {{"sub/PROG.ZLT", "4F"}},
+                 {"sub/", "sub/PROG.ZLT", "sub/prog.bin"},
+                 "sub/prog.bin"},
+        NameCase{"dot and dot dot",
+                 "./sub/../PROG",
+                 {{"PROG.zlt", "4F"}, {"sub/keep", ""}},
+                 {"PROG.bin", "PROG.zlt", "sub/", "sub/keep"},
+                 "PROG.bin"},
         NameCase{"blanks around the stem", "  PROG  ", {{"PROG.zlt", "4F"}}, {"PROG.bin", "PROG.zlt"}, "PROG.bin"}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return caseName(info.param.name); });
 
@@ -411,7 +423,9 @@ struct AnswerCase {
   std::string input;
   std::string shownLine;
 };
-void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CommandLineAnswer : public ::testing::TestWithParam<AnswerCase> {};
 
@@ -425,18 +439,17 @@ TEST_P(CommandLineAnswer, ShowsTheEditedLineAndUsesItsStem) {
   EXPECT_EQ(box.bytesOf("PROG.bin"), "\x4F");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CommandLine, CommandLineAnswer,
-    ::testing::Values(AnswerCase{"enter", "PROG\r", "PROG"},
-                      AnswerCase{"enter then line feed", "PROG\r\n", "PROG"},
-                      AnswerCase{"bytes after enter are not read", "PROG\rJUNK\r", "PROG"},
-                      AnswerCase{"blanks kept on the line", "  PROG  \r", "  PROG  "},
-                      AnswerCase{"quoted", "\"PROG\"\r", "\"PROG\""},
-                      AnswerCase{"backspace", "PROX\bG\r", "PROG"},
-                      AnswerCase{"escape", "JUNK\x1BPROG\r", "PROG"},
-                      AnswerCase{"left arrows then overwrite", "PRXX\x1D\x1DOG\r", "PROG"},
-                      AnswerCase{"line feed does nothing", "PR\nOG\r", "PROG"}),
-    [](const ::testing::TestParamInfo<AnswerCase>& info) { return caseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CommandLine, CommandLineAnswer,
+                         ::testing::Values(AnswerCase{"enter", "PROG\r", "PROG"},
+                                           AnswerCase{"enter then line feed", "PROG\r\n", "PROG"},
+                                           AnswerCase{"bytes after enter are not read", "PROG\rJUNK\r", "PROG"},
+                                           AnswerCase{"blanks kept on the line", "  PROG  \r", "  PROG  "},
+                                           AnswerCase{"quoted", "\"PROG\"\r", "\"PROG\""},
+                                           AnswerCase{"backspace", "PROX\bG\r", "PROG"},
+                                           AnswerCase{"escape", "JUNK\x1BPROG\r", "PROG"},
+                                           AnswerCase{"left arrows then overwrite", "PRXX\x1D\x1DOG\r", "PROG"},
+                                           AnswerCase{"line feed does nothing", "PR\nOG\r", "PROG"}),
+                         [](const ::testing::TestParamInfo<AnswerCase>& info) { return caseName(info.param.name); });
 
 TEST(CommandLineDialogue, RejectedLineIsFollowedByRedoFromStartAndThePromptAgain) {
   struct Case {
@@ -469,7 +482,9 @@ TEST(CommandLineDialogue, TwoHundredFiftySixthCharacterRingsTheBell) {
   for (const Case& c : {
            Case{full + "B\r", prompt + "\a" + full + "\r\n"},
            Case{full + "BC\r", prompt + "\a\a" + full + "\r\n"},
-           Case{full + "\x0B" "B\r", prompt + "B" + full.substr(1) + "\r\n"},  // Home, then overwrite
+           Case{full + "\x0B"
+                       "B\r",
+                prompt + "B" + full.substr(1) + "\r\n"},  // Home, then overwrite
            Case{std::string(254, 'A') + "B\r", prompt + std::string(254, 'A') + "B\r\n"},
        }) {
     SCOPED_TRACE(c.input.substr(250));
@@ -508,15 +523,21 @@ struct RoundTripCase {
   const char* name;
   std::string (*bytes)();
 };
-void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
-std::string oneByte() { return "\x5A"; }
+std::string oneByte() {
+  return "\x5A";
+}
 std::string oneLine() {  // 32 pairs: NAME.ZLT ends with its line end
   std::string bytes;
   for (int i = 0; i < 32; ++i) bytes.push_back(static_cast<char>(i * 7 + 1));
   return bytes;
 }
-std::string oneLineAndOne() { return oneLine() + "\xFE"; }
+std::string oneLineAndOne() {
+  return oneLine() + "\xFE";
+}
 std::string everyValueBothWays() {
   std::string bytes;
   for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
@@ -535,8 +556,8 @@ TEST_P(CommandLineRoundTrip, BinaryComesBackFromSRecordsThroughBothTools) {
   ASSERT_LT(original.size(), 65536u) << "S1 records carry 16-bit addresses";
   Sandbox box;
   box.put("image.raw", original);
-  ASSERT_TRUE(runTool({"objcopy", "-I", "binary", "-O", "srec", (box / "image.raw").string(),
-                       (box / "image.srec").string()}));
+  ASSERT_TRUE(
+      runTool({"objcopy", "-I", "binary", "-O", "srec", (box / "image.raw").string(), (box / "image.srec").string()}));
   fs::rename(box / "image.srec", box / "PROG.HEX");
   fs::remove(box / "image.raw");
   const std::string records = box.bytesOf("PROG.HEX").value_or("");
@@ -598,7 +619,9 @@ struct RefusedNameCase {
   std::vector<std::pair<std::string, std::string>> files;
   std::string text;
 };
-void PrintTo(const RefusedNameCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusedNameCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CommandLineRefusedName : public ::testing::TestWithParam<RefusedNameCase> {};
 
@@ -617,12 +640,12 @@ TEST_P(CommandLineRefusedName, ReportsAndTouchesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, CommandLineRefusedName,
     ::testing::Values(
-        RefusedNameCase{"nine characters", "ABCDEFGHI", {{"ABCDEFGHI.zlt", "4F"}, {"ABCDEFGHI.bin", "old"}},
-                        "Bad file name"},
+        RefusedNameCase{
+            "nine characters", "ABCDEFGHI", {{"ABCDEFGHI.zlt", "4F"}, {"ABCDEFGHI.bin", "old"}}, "Bad file name"},
         RefusedNameCase{"dotted stem", "PRO.G", {{"PRO.G.zlt", "4F"}, {"PRO.G.bin", "old"}}, "Bad file name"},
         RefusedNameCase{"wildcard", "PR*G", {{"PR*G.zlt", "4F"}}, "Bad file name"},
-        RefusedNameCase{"above the root", "../../../../../../../../../../../../../../../../../../../../PROG", {},
-                        "Bad file name"},
+        RefusedNameCase{
+            "above the root", "../../../../../../../../../../../../../../../../../../../../PROG", {}, "Bad file name"},
         RefusedNameCase{"drive", "C:PROG", {{"C:PROG.zlt", "4F"}}, "Device unavailable"},
         RefusedNameCase{"missing directory", "nodir/PROG", {}, "Path not found"},
         RefusedNameCase{"missing directory with backslash", "nodir\\PROG", {}, "Path not found"},
@@ -740,8 +763,7 @@ TEST(CommandLineFailureReport, LocationNamesTheFailingStep) {
   };
   const Step steps[] = {
       {"prompt", [](Sandbox&) {}, "", "Input past end of file"},
-      {"open input", [](Sandbox& box) { fs::create_directory(box / "PROG.zlt"); }, "PROG\r",
-       "Path/File access error"},
+      {"open input", [](Sandbox& box) { fs::create_directory(box / "PROG.zlt"); }, "PROG\r", "Path/File access error"},
       {"open output",
        [](Sandbox& box) {
          box.put("PROG.zlt", "4F");

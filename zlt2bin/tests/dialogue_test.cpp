@@ -69,8 +69,7 @@ TEST(DialogueTest, RedirectedRunWritesPromptLineAndRedoFromStartToStandardOutput
   EXPECT_EQ(answer.ending, StemAnswer::Ending::Accepted);
   EXPECT_EQ(answer.stem, "MY PROG");
   // The LF left after the first CR is a key that does nothing on the second line.
-  EXPECT_EQ(run.flusher.standardOutput,
-            prompt + "PROG,\r\n\r\nRedo from start\r\n" + prompt + "  \"MY PROG\"  \r\n");
+  EXPECT_EQ(run.flusher.standardOutput, prompt + "PROG,\r\n\r\nRedo from start\r\n" + prompt + "  \"MY PROG\"  \r\n");
   EXPECT_EQ(run.row(1), "");  // with both redirected nothing is shown while the line is read
 }
 
@@ -113,7 +112,9 @@ TEST(DialogueTest, RejectedLineLeavesAnEmptyRowBeforeRedoFromStart) {
 
 TEST(DialogueTest, ShorterLineBlanksWhatTheLongerOneCovered) {
   DialogueRun run(80, 25, false, true);
-  ScriptedKeys keys("LONGNAME\x1b" "AB\r");  // Esc erases the line
+  ScriptedKeys keys(
+      "LONGNAME\x1b"
+      "AB\r");  // Esc erases the line
   EXPECT_EQ(run.dialogue.askStem(keys).stem, "AB");
   EXPECT_EQ(run.row(1), prompt + "AB");
 }

@@ -87,12 +87,12 @@ TEST(CheckFileName, ClimbsStopAtTheRootOfTheCurrentDirectory) {
 
 TEST(CheckFileName, StemsThatBreakTheEightThreeRule) {
   expectCases({
-      {"abcdefghi.zlt", 64, ""},           // nine characters: a dot goes after the eighth
+      {"abcdefghi.zlt", 64, ""},  // nine characters: a dot goes after the eighth
       {"averylongstem.bin", 64, ""},
-      {"ab.cd.zlt", 64, ""},               // dotted stem
+      {"ab.cd.zlt", 64, ""},  // dotted stem
       {"prog..zlt", 64, ""},
-      {"..zlt", 64, ""},                   // stem "."
-      {"...zlt", 64, ""},                  // stem ".."
+      {"..zlt", 64, ""},   // stem "."
+      {"...zlt", 64, ""},  // stem ".."
       {"sub/abcdefghi.zlt", 64, ""},
       {"my.dir.old/prog.zlt", 64, ""},     // a directory with two dots
       {"verylongdir.x/prog.zlt", 64, ""},  // a long directory with a dot
@@ -102,9 +102,8 @@ TEST(CheckFileName, StemsThatBreakTheEightThreeRule) {
 }
 
 TEST(CheckFileName, ForbiddenBytesAnywhereInTheName) {
-  const unsigned char forbidden[] = {'"', '+', ',', ':', ';', '<', '=', '>', '[', ']', '|',
-                                     '*', '?', 0x00, 0x01, '\t', 0x1B, 0x1F, 0x7F, 0x80, 0xE8,
-                                     0xFF};
+  const unsigned char forbidden[] = {'"', '+', ',',  ':',  ';',  '<',  '=',  '>',  '[',  ']',  '|',
+                                     '*', '?', 0x00, 0x01, '\t', 0x1B, 0x1F, 0x7F, 0x80, 0xE8, 0xFF};
   for (unsigned char byte : forbidden) {
     const std::string inStem = std::string("ab") + char(byte) + "c.zlt";
     const std::string inDirectory = std::string("dd") + char(byte) + "/abc.zlt";

@@ -182,8 +182,8 @@ TEST_F(FilesTest, PairsAreReadAtTheirPositionAndPaddedWithZero) {
     unsigned char first;
     unsigned char second;
   };
-  const Case cases[] = {{0, 2, 'A', 'B'}, {2, 1, 'C', 0x00}, {4, 0, 0x00, 0x00}, {1, 2, 'B', 'C'},
-                        {1000, 0, 0x00, 0x00}};
+  const Case cases[] = {
+      {0, 2, 'A', 'B'}, {2, 1, 'C', 0x00}, {4, 0, 0x00, 0x00}, {1, 2, 'B', 'C'}, {1000, 0, 0x00, 0x00}};
   for (const Case& c : cases) {
     unsigned char pair[2] = {0x55, 0x55};
     EXPECT_EQ(readPairAt(input.file.get(), pair, c.offset), c.got) << "offset " << c.offset;
@@ -324,7 +324,9 @@ TEST_F(FilesTest, NoFreeDescriptorIsAnAccessError) {
   EXPECT_FALSE(fs::exists(missing));
 }
 
-bool isOpenDescriptor(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+bool isOpenDescriptor(int fd) {
+  return ::fcntl(fd, F_GETFD) != -1;
+}
 
 TEST(FileDescriptor, ClosesWhatItOwnsExactlyOnce) {
   const int first = ::open("/dev/null", O_RDONLY | O_CLOEXEC);

@@ -106,10 +106,10 @@ TEST(KeyDecoder, EscapeAndAlt) {
       {"\x1bxy", {KeyNoAction, 'y'}},
       {"\x1b\x7f", {KeyNoAction}},
       {"\x1b\x1b", {KeyNoAction}},
-      {"\x1b\x1b[A", {KeyNoAction}},           // rxvt's Alt+Up
+      {"\x1b\x1b[A", {KeyNoAction}},  // rxvt's Alt+Up
       {"\x1b\x1b\x1b", {KeyNoAction, KeyEscape}},
-      {"\x1b\xc3\xa9z", {KeyNoAction, 'z'}},   // Alt with a two-byte character
-      {"\x1b[", {KeyNoAction}},                 // Alt+[ and Alt+O when nothing follows
+      {"\x1b\xc3\xa9z", {KeyNoAction, 'z'}},  // Alt with a two-byte character
+      {"\x1b[", {KeyNoAction}},               // Alt+[ and Alt+O when nothing follows
       {"\x1bO", {KeyNoAction}},
       {"\x1b[1;", {KeyNoAction}},
       {"\x1b[[", {KeyNoAction}},
@@ -157,32 +157,42 @@ TEST(KeyDecoder, LongSequenceIsReadToItsFinalByte) {
 
 TEST(KeyDecoder, Utf8CharactersMapToCodePage437) {
   expectCases({
-      {"\xc3\xa9", {130}},           // é
-      {"\xc2\xa0", {255}},           // no-break space
-      {"\xe2\x8c\x82", {127}},       // ⌂
-      {"\xe2\x96\xa0", {254}},       // ■
-      {"\xe2\x82\xac", {KeyUnmappable}},          // €
-      {"\xe2\x99\xa5", {KeyUnmappable}},          // ♥, the glyph of 3, is no break
-      {"\xf0\x9f\x98\x80", {KeyUnmappable}},      // one key for a four-byte character
-      {"\xc2\x80", {KeyUnmappable}},              // a C1 control
+      {"\xc3\xa9", {130}},                    // é
+      {"\xc2\xa0", {255}},                    // no-break space
+      {"\xe2\x8c\x82", {127}},                // ⌂
+      {"\xe2\x96\xa0", {254}},                // ■
+      {"\xe2\x82\xac", {KeyUnmappable}},      // €
+      {"\xe2\x99\xa5", {KeyUnmappable}},      // ♥, the glyph of 3, is no break
+      {"\xf0\x9f\x98\x80", {KeyUnmappable}},  // one key for a four-byte character
+      {"\xc2\x80", {KeyUnmappable}},          // a C1 control
   });
 }
 
 TEST(KeyDecoder, MalformedUtf8SwallowsNoValidKey) {
   expectCases({
-      {"\x80" "a", {KeyUnmappable, 'a'}},
-      {"\xc3" "a", {KeyUnmappable, 'a'}},
-      {"\xe2\x82" "a", {KeyUnmappable, 'a'}},
-      {"\xc3", {KeyUnmappable}},              // cut off by the timeout
+      {"\x80"
+       "a",
+       {KeyUnmappable, 'a'}},
+      {"\xc3"
+       "a",
+       {KeyUnmappable, 'a'}},
+      {"\xe2\x82"
+       "a",
+       {KeyUnmappable, 'a'}},
+      {"\xc3", {KeyUnmappable}},  // cut off by the timeout
       {"\xe2\x82", {KeyUnmappable}},
       {"\xc3\xc3\xa9", {KeyUnmappable, 130}},
       {"\xc3\x1b[A", {KeyUnmappable, KeyUp}},
       {"\xc3\r", {KeyUnmappable, KeyEnter}},
-      {"\xc0\xaf" "a", {KeyUnmappable, KeyUnmappable, 'a'}},  // overlong '/'
+      {"\xc0\xaf"
+       "a",
+       {KeyUnmappable, KeyUnmappable, 'a'}},  // overlong '/'
       {"\xe0\x80\xaf", {KeyUnmappable, KeyUnmappable, KeyUnmappable}},
       {"\xed\xa0\x80", {KeyUnmappable, KeyUnmappable, KeyUnmappable}},  // a surrogate
       {"\xf4\x90\x80\x80", {KeyUnmappable, KeyUnmappable, KeyUnmappable, KeyUnmappable}},
-      {"\xfe\xff" "a", {KeyUnmappable, KeyUnmappable, 'a'}},
+      {"\xfe\xff"
+       "a",
+       {KeyUnmappable, KeyUnmappable, 'a'}},
   });
 }
 
@@ -191,8 +201,7 @@ TEST(KeyDecoder, MalformedUtf8SwallowsNoValidKey) {
 TEST(KeyDecoder, EveryGlyphTypedRoundTrips) {
   for (int code = 1; code <= 255; ++code) {
     const Key expected = code < 32 ? KeyUnmappable : code;
-    EXPECT_EQ(decode(glyphUtf8(static_cast<unsigned char>(code))), std::vector<Key>{expected})
-        << "code " << code;
+    EXPECT_EQ(decode(glyphUtf8(static_cast<unsigned char>(code))), std::vector<Key>{expected}) << "code " << code;
   }
 }
 

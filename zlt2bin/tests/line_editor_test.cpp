@@ -43,7 +43,9 @@ void expectCases(const std::vector<Case>& cases) {
   }
 }
 
-std::vector<Key> keysOf(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<Key> keysOf(std::string_view text) {
+  return {text.begin(), text.end()};
+}
 
 const std::string full(LineEditor::maxLength, 'x');
 
@@ -54,8 +56,12 @@ TEST(LineEditor, Typing) {
       {"overwrite runs on past the end", {"ab", 1}, keysOf("XYZ"), "aXYZ", 4, false},
       {"insert inserts", {"abcd", 1, true}, keysOf("XY"), "aXYbcd", 3, true},
       {"codes 127 and 255", {}, {127, 255}, "\x7f\xff", 2, false},
-      {"Ctrl-letter codes that type", {}, {1, 4, 15, 16, 17, 19, 22, 23, 24, 25, 26},
-       "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a", 11, false},
+      {"Ctrl-letter codes that type",
+       {},
+       {1, 4, 15, 16, 17, 19, 22, 23, 24, 25, 26},
+       "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a",
+       11,
+       false},
   });
 }
 
@@ -67,10 +73,14 @@ TEST(LineEditor, TheLimitOf255) {
       {"insert into a full line is refused", {full, 3, true}, keysOf("y"), full, 3, true, 1},
       {"overwrite in a full line is accepted", {full, 254}, keysOf("y"), almost + "y", 255, false},
       {"Right arrow at the end of a full line", {full, 255}, {KeyRight}, full, 255, false, 1},
-      {"Tab keeps the blanks that fit", {std::string(250, 'x'), 250}, {KeyTab},
-       std::string(250, 'x') + "     ", 255, false, 1},
-      {"Tab overwriting inside a full line", {full, 248}, {KeyTab},
-       std::string(248, 'x') + "       ", 255, false, 1},
+      {"Tab keeps the blanks that fit",
+       {std::string(250, 'x'), 250},
+       {KeyTab},
+       std::string(250, 'x') + "     ",
+       255,
+       false,
+       1},
+      {"Tab overwriting inside a full line", {full, 248}, {KeyTab}, std::string(248, 'x') + "       ", 255, false, 1},
   });
 }
 
@@ -158,7 +168,10 @@ TEST(LineEditor, KeysThatOnlySoundTheBell) {
       {"PgUp, PgDn, no-action keys, unmappable characters, codes 0, 7, 12",
        {"abc", 1, true},
        {KeyPageUp, KeyPageDown, KeyNoAction, KeyUnmappable, 0, 7, 12},
-       "abc", 1, true, 7},
+       "abc",
+       1,
+       true,
+       7},
       {"Up and Down also set overwrite mode", {"abc", 1, true}, {KeyUp}, "abc", 1, false, 1},
       {"codes 30 and 31", {"abc", 1, true}, {KeyDown, 30, 31}, "abc", 1, false, 3},
   });
@@ -173,11 +186,10 @@ TEST(LineEditor, InsertModeAndTheModeRules) {
   });
 
   // Keys that set overwrite mode before they act, and keys that keep the mode.
-  const std::vector<Key> overwriting = {KeyEnter, KeyUp, KeyDown, KeyLeft, KeyRight, 28, 29, 30, 31,
-                                        KeyHome, 11, KeyEnd, 14, KeyCtrlLeft, 2, KeyCtrlRight, 6,
-                                        KeyCtrlEnd, 5, KeyEscape, 21, 10};
-  const std::vector<Key> keeping = {KeyBackspace, KeyDelete, KeyTab, 20, 'a', 1, KeyBreak,
-                                    KeyPageUp, KeyNoAction};
+  const std::vector<Key> overwriting = {
+      KeyEnter, KeyUp, KeyDown,     KeyLeft, KeyRight,     28, 29,         30, 31,        KeyHome, 11,
+      KeyEnd,   14,    KeyCtrlLeft, 2,       KeyCtrlRight, 6,  KeyCtrlEnd, 5,  KeyEscape, 21,      10};
+  const std::vector<Key> keeping = {KeyBackspace, KeyDelete, KeyTab, 20, 'a', 1, KeyBreak, KeyPageUp, KeyNoAction};
   for (const Key key : overwriting) {
     LineEditor editor{"abc", 1, true};
     editor.handleKey(key);
@@ -203,10 +215,8 @@ TEST(LineEditor, KeysThatEndOrLeaveTheLine) {
     std::string_view lineText;
     std::size_t linePos;
   } cases[] = {
-      {KeyEnter, Result::Enter, "abc", 3},
-      {KeyBreak, Result::Break, "abc", 3},
-      {20, Result::ToggleFunctionKeyLine, "abc", 1},
-      {'z', Result::Continue, "azc", 2},
+      {KeyEnter, Result::Enter, "abc", 3},           {KeyBreak, Result::Break, "abc", 3},
+      {20, Result::ToggleFunctionKeyLine, "abc", 1}, {'z', Result::Continue, "azc", 2},
       {KeyPageDown, Result::Bell, "abc", 1},
   };
   for (const auto& c : cases) {

@@ -45,7 +45,9 @@ constexpr std::chrono::milliseconds lonePause = 250ms;
 // How long a program that waits for a key is watched to see that it keeps waiting.
 constexpr std::chrono::milliseconds stillWaiting = 400ms;
 
-std::string toolPath() { return ZLT2BIN_PATH; }
+std::string toolPath() {
+  return ZLT2BIN_PATH;
+}
 
 class Scratch {
  public:
@@ -125,8 +127,7 @@ std::string pairLineText(unsigned char byte) {
            t.cursorColumn() == column;
   });
   if (ready) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "no prompt with the cursor at row " << row << ", column " << column
-                                       << "\n"
+  return ::testing::AssertionFailure() << "no prompt with the cursor at row " << row << ", column " << column << "\n"
                                        << t.screenDump();
 }
 
@@ -134,8 +135,8 @@ std::string pairLineText(unsigned char byte) {
   if (t.waitFor([&] { return t.cursorVisible() && t.cursorRow() == row && t.cursorColumn() == column; })) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "the editor does not wait with the cursor at row " << row
-                                       << ", column " << column << "\n"
+  return ::testing::AssertionFailure() << "the editor does not wait with the cursor at row " << row << ", column "
+                                       << column << "\n"
                                        << t.screenDump();
 }
 
@@ -258,8 +259,8 @@ TEST(ScreenSession, EditorKeysFromTheTerminal) {
       return t.trimmedRowText(1) == expected && t.cursorVisible() && t.cursorRow() == 1 &&
              t.cursorColumn() == 59 + c.position && t.bellCount() == c.bells;
     });
-    EXPECT_TRUE(done) << "expected row 1 |" << expected << "|, cursor at column " << 59 + c.position << ", "
-                      << c.bells << " bells\n"
+    EXPECT_TRUE(done) << "expected row 1 |" << expected << "|, cursor at column " << 59 + c.position << ", " << c.bells
+                      << " bells\n"
                       << t.screenDump();
     EXPECT_EQ(t.trimmedRowText(2), "");
   }
@@ -411,18 +412,14 @@ TEST(ScreenSession, PairLinesFollowTheStemAndScrollOnceTheRegionIsFull) {
     int columns, rows, pairs;
   };
   const Case cases[] = {
-      {80, 25, 1},
-      {80, 25, 22},   // rows 2 to 23 filled, the prompt still on row 1
-      {80, 25, 23},   // one scroll: the prompt row has left the screen
-      {80, 25, 24},
-      {80, 25, 300},  // hundreds of scrolls, across ten input lines with their CR LF pairs
-      {40, 25, 21},   // the prompt takes two rows here
-      {40, 25, 22},
-      {80, 10, 12},
+      {80, 25, 1},  {80, 25, 22},   // rows 2 to 23 filled, the prompt still on row 1
+      {80, 25, 23},                 // one scroll: the prompt row has left the screen
+      {80, 25, 24}, {80, 25, 300},  // hundreds of scrolls, across ten input lines with their CR LF pairs
+      {40, 25, 21},                 // the prompt takes two rows here
+      {40, 25, 22}, {80, 10, 12},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) + ", " + std::to_string(c.pairs) +
-                 " pairs");
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) + ", " + std::to_string(c.pairs) + " pairs");
     Scratch dir;
     std::string image;
     for (int i = 0; i < c.pairs; ++i) image.push_back(static_cast<char>((i * 37 + 11) & 0xFF));
@@ -455,7 +452,9 @@ TEST(ScreenSession, PairLinesFollowTheStemAndScrollOnceTheRegionIsFull) {
 // ---- endings ----
 
 // The row that shows the closing prompt, or 0.
-int closingPromptRow(const TerminalEmulator& t) { return t.findRow(closingPrompt); }
+int closingPromptRow(const TerminalEmulator& t) {
+  return t.findRow(closingPrompt);
+}
 
 TEST(ScreenEnding, FailureAfterAPairLineReportsAndWaitsForAnyKey) {
   // NAME.bin is /dev/full: the first byte's pair line is shown, then its write fails.
@@ -654,12 +653,18 @@ TEST(ScreenEnding, RedirectedStandardOutputGetsTheDialogueAndTheScreenOnlyTheTyp
   const std::string p(prompt);
   const Case cases[] = {
       {"complete run", false, "NAME\r", {"NAME", ""}, p + "NAME\r\n4F 79 \r\n50 80 \r\n"},
-      {"failure", true, "NAME\r", {"NAME", ""},
+      {"failure",
+       true,
+       "NAME\r",
+       {"NAME", ""},
        p + "NAME\r\n4F 79 \r\n\r\nDisk full in module TORB     at address ####:####\r\n"},
       {"break", false, "NA" + ctrlC, {"NA"}, p + "*Break*"},
       // The bell goes to standard output too; "Redo from start" goes there, not to the screen,
       // which only gets a line change behind the rejected line.
-      {"bell and a rejected line", false, keyUp + "A,B\rNAME\r", {"A,B", "NAME", ""},
+      {"bell and a rejected line",
+       false,
+       keyUp + "A,B\rNAME\r",
+       {"A,B", "NAME", ""},
        p + "\x07" + "A,B\r\n\r\nRedo from start\r\n" + p + "NAME\r\n4F 79 \r\n50 80 \r\n"},
   };
   for (const Case& c : cases) {

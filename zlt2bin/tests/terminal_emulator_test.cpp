@@ -19,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> shell(const std::string& script) { return {"/bin/sh", "-c", script}; }
+std::vector<std::string> shell(const std::string& script) {
+  return {"/bin/sh", "-c", script};
+}
 
 std::string fileText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -47,9 +49,10 @@ class ScratchDirectory {
 
 TEST(TerminalEmulator, PlacesTextAndCursorWhereTheSequencesSay) {
   // printf's own escapes: \033 ESC, \342\230\272 is the smiley, \342\224\200 and friends box drawing.
-  TerminalEmulator t(80, 25, shell("printf '\\033[2J\\033[3;5Hhello"
-                                   "\\033[10;1H\\342\\224\\214\\342\\224\\200\\342\\224\\220 \\342\\230\\272"
-                                   "\\033[25;80HZ\\033[7;12H'; exec sleep 60"));
+  TerminalEmulator t(80, 25,
+                     shell("printf '\\033[2J\\033[3;5Hhello"
+                           "\\033[10;1H\\342\\224\\214\\342\\224\\200\\342\\224\\220 \\342\\230\\272"
+                           "\\033[25;80HZ\\033[7;12H'; exec sleep 60"));
   ASSERT_TRUE(t.waitFor([&] { return t.cursorRow() == 7 && t.cursorColumn() == 12; })) << t.screenDump();
   EXPECT_EQ(t.rowText(3), std::string(4, ' ') + "hello" + std::string(71, ' '));
   EXPECT_EQ(t.trimmedRowText(3), "    hello");
@@ -145,9 +148,10 @@ TEST(TerminalEmulator, TypedBytesReachTheProgram) {
 
 TEST(TerminalEmulator, AnswersTheCursorPositionQuery) {
   // ESC[6n is answered with ESC[row;colR, as a real terminal does.
-  TerminalEmulator t(80, 25, shell("stty raw -echo; printf '\\033[5;7H\\033[6n'; "
-                                   "r=$(dd bs=1 count=6 2>/dev/null | tr '\\033' E); stty sane; "
-                                   "printf '\\033[10;1H%s' \"$r\""));
+  TerminalEmulator t(80, 25,
+                     shell("stty raw -echo; printf '\\033[5;7H\\033[6n'; "
+                           "r=$(dd bs=1 count=6 2>/dev/null | tr '\\033' E); stty sane; "
+                           "printf '\\033[10;1H%s' \"$r\""));
   ASSERT_TRUE(t.waitForExit()) << t.screenDump();
   EXPECT_EQ(t.trimmedRowText(10), "E[5;7R");
 }
@@ -253,11 +257,12 @@ TEST(TerminalEmulator, SignalsReachARunningProgram) {
   // group and starts with default dispositions whatever the test process ignores.
   struct Case {
     const char* name;
-    int signo;      // sent with sendSignal, or 0
+    int signo;  // sent with sendSignal, or 0
     const char* typed;
     int expected;
   };
-  const Case cases[] = {{"SIGTERM", SIGTERM, "", SIGTERM}, {"Ctrl-C", 0, "\x03", SIGINT}, {"Ctrl-\\", 0, "\x1c", SIGQUIT}};
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM, "", SIGTERM}, {"Ctrl-C", 0, "\x03", SIGINT}, {"Ctrl-\\", 0, "\x1c", SIGQUIT}};
   IgnoredSignal ignoreInterrupt(SIGINT), ignoreQuit(SIGQUIT);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -101,9 +101,12 @@ int openOnto(const char* path, int flags, int target) {
 
 std::ostream& operator<<(std::ostream& out, CursorShape shape) {
   switch (shape) {
-    case CursorShape::Block: return out << "block";
-    case CursorShape::Underline: return out << "underline";
-    case CursorShape::Bar: return out << "bar";
+    case CursorShape::Block:
+      return out << "block";
+    case CursorShape::Underline:
+      return out << "underline";
+    case CursorShape::Bar:
+      return out << "bar";
   }
   return out << "unknown";
 }
@@ -270,14 +273,16 @@ TerminalEmulator::TerminalEmulator(int columns, int rows, std::vector<std::strin
     static const char* const stages[] = {"chdir to ", "open standard input ", "open standard output ",
                                          "open standard error ", "exec "};
     const std::string subject[] = {directory, inputPath, outputPath, errorPath, program};
-    std::string message = "cannot start " + argv[0] + ": " + stages[failure.stage] + subject[failure.stage] +
-                          ": " + std::strerror(failure.error);
+    std::string message = "cannot start " + argv[0] + ": " + stages[failure.stage] + subject[failure.stage] + ": " +
+                          std::strerror(failure.error);
     shutDown();
     throw std::runtime_error(message);
   }
 }
 
-TerminalEmulator::~TerminalEmulator() { shutDown(); }
+TerminalEmulator::~TerminalEmulator() {
+  shutDown();
+}
 
 void TerminalEmulator::shutDown() {
   if (pid_ > 0 && !reaped_) {
@@ -306,17 +311,30 @@ int TerminalEmulator::onBell(void* user) {
 int TerminalEmulator::onTermProp(VTermProp prop, VTermValue* value, void* user) {
   auto* self = static_cast<TerminalEmulator*>(user);
   switch (prop) {
-    case VTERM_PROP_CURSORVISIBLE: self->cursorVisible_ = value->boolean; break;
-    case VTERM_PROP_CURSORBLINK: self->cursorBlink_ = value->boolean; break;
-    case VTERM_PROP_ALTSCREEN: self->alternateScreen_ = value->boolean; break;
+    case VTERM_PROP_CURSORVISIBLE:
+      self->cursorVisible_ = value->boolean;
+      break;
+    case VTERM_PROP_CURSORBLINK:
+      self->cursorBlink_ = value->boolean;
+      break;
+    case VTERM_PROP_ALTSCREEN:
+      self->alternateScreen_ = value->boolean;
+      break;
     case VTERM_PROP_CURSORSHAPE:
       switch (value->number) {
-        case VTERM_PROP_CURSORSHAPE_UNDERLINE: self->cursorShape_ = CursorShape::Underline; break;
-        case VTERM_PROP_CURSORSHAPE_BAR_LEFT: self->cursorShape_ = CursorShape::Bar; break;
-        default: self->cursorShape_ = CursorShape::Block; break;
+        case VTERM_PROP_CURSORSHAPE_UNDERLINE:
+          self->cursorShape_ = CursorShape::Underline;
+          break;
+        case VTERM_PROP_CURSORSHAPE_BAR_LEFT:
+          self->cursorShape_ = CursorShape::Bar;
+          break;
+        default:
+          self->cursorShape_ = CursorShape::Block;
+          break;
       }
       break;
-    default: break;
+    default:
+      break;
   }
   return 1;
 }
@@ -489,7 +507,9 @@ VTermScreenCell TerminalEmulator::cell(int row, int column) const {
   return result;
 }
 
-std::string TerminalEmulator::cellText(int row, int column) const { return cellUtf8(cell(row, column)); }
+std::string TerminalEmulator::cellText(int row, int column) const {
+  return cellUtf8(cell(row, column));
+}
 
 std::string TerminalEmulator::rowText(int row) const {
   checkCell(row, 1);
@@ -504,7 +524,9 @@ std::string TerminalEmulator::trimmedRowText(int row) const {
   return text;
 }
 
-bool TerminalEmulator::screenContains(std::string_view text) const { return findRow(text) != 0; }
+bool TerminalEmulator::screenContains(std::string_view text) const {
+  return findRow(text) != 0;
+}
 
 int TerminalEmulator::findRow(std::string_view text) const {
   for (int row = 1; row <= rows_; ++row)
@@ -539,9 +561,13 @@ std::string TerminalEmulator::screenDump() const {
 
 // ---- the process ----
 
-bool TerminalEmulator::exitedNormally() const { return reaped_ && waitStatus_ != -1 && WIFEXITED(waitStatus_); }
+bool TerminalEmulator::exitedNormally() const {
+  return reaped_ && waitStatus_ != -1 && WIFEXITED(waitStatus_);
+}
 
-int TerminalEmulator::exitStatus() const { return exitedNormally() ? WEXITSTATUS(waitStatus_) : -1; }
+int TerminalEmulator::exitStatus() const {
+  return exitedNormally() ? WEXITSTATUS(waitStatus_) : -1;
+}
 
 int TerminalEmulator::termSignal() const {
   return reaped_ && waitStatus_ != -1 && WIFSIGNALED(waitStatus_) ? WTERMSIG(waitStatus_) : 0;
@@ -550,8 +576,7 @@ int TerminalEmulator::termSignal() const {
 std::string TerminalEmulator::exitDescription() const {
   if (!reaped_) return "running";
   if (exitedNormally()) return "exit status " + std::to_string(exitStatus());
-  if (int signo = termSignal())
-    return "killed by signal " + std::to_string(signo) + " (" + strsignal(signo) + ")";
+  if (int signo = termSignal()) return "killed by signal " + std::to_string(signo) + " (" + strsignal(signo) + ")";
   return "ended, status unknown";
 }
 
@@ -592,7 +617,8 @@ std::string settingsDifference(const termios& before, const termios& after) {
   std::ostringstream out;
   out << std::hex;
   auto flag = [&](const char* name, tcflag_t a, tcflag_t b) {
-    if (a != b) out << name << " " << a << " -> " << b << " (bits " << (a & ~b) << " cleared, " << (b & ~a) << " set); ";
+    if (a != b)
+      out << name << " " << a << " -> " << b << " (bits " << (a & ~b) << " cleared, " << (b & ~a) << " set); ";
   };
   flag("iflag", before.c_iflag, after.c_iflag);
   flag("oflag", before.c_oflag, after.c_oflag);
@@ -607,6 +633,8 @@ std::string settingsDifference(const termios& before, const termios& after) {
   return text;
 }
 
-bool sameSettings(const termios& a, const termios& b) { return settingsDifference(a, b).empty(); }
+bool sameSettings(const termios& a, const termios& b) {
+  return settingsDifference(a, b).empty();
+}
 
 }  // namespace zlt2bin::testing

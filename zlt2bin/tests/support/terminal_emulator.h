@@ -7,8 +7,8 @@
 // slept on. Nothing here is thread-safe; one test drives one emulator.
 #pragma once
 
-#include <termios.h>
 #include <sys/types.h>
+#include <termios.h>
 #include <vterm.h>
 
 #include <chrono>
@@ -153,8 +153,8 @@ class TerminalEmulator {
 
   static int onBell(void* user);
   static int onTermProp(VTermProp prop, VTermValue* value, void* user);
-  static int onUnrecognisedCsi(const char* leader, const long args[], int argcount, const char* intermed,
-                               char command, void* user);
+  static int onUnrecognisedCsi(const char* leader, const long args[], int argcount, const char* intermed, char command,
+                               void* user);
   static void onOutput(const char* bytes, size_t length, void* user);
 
   int columns_;
