@@ -32,7 +32,9 @@ struct Lines {
   }
 };
 
-unsigned char upper(unsigned char b) { return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - 32) : b; }
+unsigned char upper(unsigned char b) {
+  return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - 32) : b;
+}
 
 void writeAll(int fd, const char* data, size_t size) {
   while (size > 0) {
