@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -586,11 +587,13 @@ TEST(ScreenEnding, SignalsEndTheRunByThatSignalWithTheTerminalPutBack) {
     bool duringDecoding;  // else at the prompt
   };
   const Case cases[] = {
-      {"SIGTERM during decoding", SIGTERM, false, true},
-      {"SIGHUP during decoding", SIGHUP, false, true},
-      {"Ctrl+C during decoding", SIGINT, true, true},
-      {"SIGTERM at the prompt", SIGTERM, false, false},
+      {"SIGTERM during decoding", SIGTERM, false, true}, {"SIGHUP during decoding", SIGHUP, false, true},
+      {"Ctrl+C during decoding", SIGINT, true, true},    {"SIGQUIT during decoding", SIGQUIT, false, true},
+      {"SIGABRT during decoding", SIGABRT, false, true}, {"SIGTERM at the prompt", SIGTERM, false, false},
   };
+  // SIGQUIT and SIGABRT would leave a core dump of every run behind.
+  const rlimit noCore{0, 0};
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
   // About a million pairs: far more than a test waits for.
   std::string big;
   for (int i = 0; i < (1 << 20); ++i) big += "4F";
