@@ -19,40 +19,10 @@ for tool in hyperfine xxd strace g++ setsid; do
 done
 [[ -x $program ]] || { echo "no zlt2bin at $program (build first)" >&2; exit 1; }
 
-report() { if $csv; then cat >&2; else cat; fi; }  # passes report text on to where it goes
-say() { printf '%s\n' "$*" | report; }
-row() { $csv && printf '%s\n' "$(IFS=,; echo "$*")"; return 0; }
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+# shellcheck source=bench/common.sh
+source "$root/bench/common.sh"
 
 g++ -O2 -std=c++17 -o floor "$root/bench/zlt2bin_floor.cpp"
-
-# Peak resident set in KiB of one run: /usr/bin/time if present, else a tiny getrusage wrapper.
-if [[ -x /usr/bin/time ]]; then
-  peak_of() { /usr/bin/time -f %M -o peak.txt "$@"; }
-else
-  cat > peak.cpp <<'EOF'
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <cstdio>
-int main(int argc, char** argv) {
-  if (argc < 3) return 2;
-  const pid_t child = fork();
-  if (child == 0) { execvp(argv[2], argv + 2); _exit(127); }
-  int status = 0;
-  waitpid(child, &status, 0);
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  if (FILE* out = std::fopen(argv[1], "w")) { std::fprintf(out, "%ld\n", usage.ru_maxrss); std::fclose(out); }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
-EOF
-  g++ -O2 -o peak peak.cpp
-  peak_of() { ./peak peak.txt "$@"; }
-fi
 # peak_kib INPUT COMMAND...: the command's standard input from INPUT, its standard output dropped.
 peak_kib() {
   local input=$1; shift
