@@ -118,6 +118,18 @@ TEST(Terminal, NoTitleWhenTheOpenFails) {
   EXPECT_EQ(run.standardOutput().rfind("Runtime error 002 at ", 0), 0u);
 }
 
+TEST(Terminal, DiskFullComesAfterTheTitle) {
+  TemporaryDirectory dir;
+  writeFile(dir / "PROG.HEX", "S1070000AABBCCDDEA\r\n");
+  ASSERT_EQ(symlink("/dev/full", (dir / "PROG.ZLT").c_str()), 0);
+  TerminalRun run(dir.path(), {"PROG"});
+  EXPECT_EQ(run.waitForExit(), 101);
+  EXPECT_EQ(countOf(run.screen(), title), 1u) << "both files were open: the title is shown";
+  EXPECT_EQ(run.standardOutput().rfind("Runtime error 101 at ", 0), 0u) << run.standardOutput();
+  EXPECT_EQ(run.screen().find("Runtime error"), std::string::npos) << "the report goes to standard output only";
+  expectModePutBack(run.modeNow());
+}
+
 TEST(Terminal, BreakDuringTheConversionLetsItFinish) {
   TemporaryDirectory dir;
   FifoInput hex(dir / "PROG.HEX");
