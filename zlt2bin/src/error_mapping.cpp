@@ -17,45 +17,37 @@ struct Row {
   int errorNumber;
 };
 
-constexpr int badFileName = 64;
-constexpr int deviceUnavailable = 68;
-constexpr int pathNotFound = 76;
-constexpr int accessError = 75;
-constexpr int permissionDenied = 70;
-constexpr int diskFull = 61;
-constexpr int deviceIoError = 57;
-
 // Searched from the top; the first row whose errno and step match decides.
 constexpr Row table[] = {
-    {ENAMETOOLONG, anyStep, badFileName},
-    {ENXIO, anyStep, deviceUnavailable},
-    {ENODEV, anyStep, deviceUnavailable},
+    {ENAMETOOLONG, anyStep, errorBadFileName},
+    {ENXIO, anyStep, errorDeviceUnavailable},
+    {ENODEV, anyStep, errorDeviceUnavailable},
     // A missing file is created, so ENOENT can only mean that a directory on the path is missing.
-    {ENOENT, anyStep, pathNotFound},
-    {ENOTDIR, anyStep, pathNotFound},
-    {EACCES, anyStep, accessError},
-    {EPERM, anyStep, accessError},
-    {EISDIR, anyStep, accessError},
-    {EMFILE, anyStep, accessError},
-    {ENFILE, anyStep, accessError},
+    {ENOENT, anyStep, errorPathNotFound},
+    {ENOTDIR, anyStep, errorPathNotFound},
+    {EACCES, anyStep, errorAccess},
+    {EPERM, anyStep, errorAccess},
+    {EISDIR, anyStep, errorAccess},
+    {EMFILE, anyStep, errorAccess},
+    {ENFILE, anyStep, errorAccess},
     // A create refused for want of room is a refusal to create, as in srec2zlt; the directory
     // may simply have no room for another entry.
-    {ENOSPC, creating, accessError},
-    {EDQUOT, creating, accessError},
-    {EROFS, anyStep, permissionDenied},
-    {EBUSY, anyStep, permissionDenied},
-    {ETXTBSY, anyStep, permissionDenied},
-    {EAGAIN, anyStep, permissionDenied},
+    {ENOSPC, creating, errorAccess},
+    {EDQUOT, creating, errorAccess},
+    {EROFS, anyStep, errorPermissionDenied},
+    {EBUSY, anyStep, errorPermissionDenied},
+    {ETXTBSY, anyStep, errorPermissionDenied},
+    {EAGAIN, anyStep, errorPermissionDenied},
 #if EWOULDBLOCK != EAGAIN
-    {EWOULDBLOCK, anyStep, permissionDenied},
+    {EWOULDBLOCK, anyStep, errorPermissionDenied},
 #endif
-    {ENOSPC, anyStep, diskFull},
-    {EDQUOT, anyStep, diskFull},
-    {EFBIG, anyStep, diskFull},
-    {EIO, anyStep, deviceIoError},
-    {ENOMEDIUM, anyStep, deviceIoError},
-    {EMEDIUMTYPE, anyStep, deviceIoError},
-    {EREMOTEIO, anyStep, deviceIoError},
+    {ENOSPC, anyStep, errorDiskFull},
+    {EDQUOT, anyStep, errorDiskFull},
+    {EFBIG, anyStep, errorDiskFull},
+    {EIO, anyStep, errorDeviceIo},
+    {ENOMEDIUM, anyStep, errorDeviceIo},
+    {EMEDIUMTYPE, anyStep, errorDeviceIo},
+    {EREMOTEIO, anyStep, errorDeviceIo},
 };
 
 }  // namespace
@@ -66,7 +58,7 @@ int errorNumberFor(int errnoValue, FileStep step) {
     if (row.errnoValue == errnoValue && (row.steps & stepBit) != 0) return row.errorNumber;
   }
   // Every other refusal to open, create, read, write or close.
-  return accessError;
+  return errorAccess;
 }
 
 }  // namespace zlt2bin

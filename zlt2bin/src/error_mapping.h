@@ -3,6 +3,16 @@
 
 namespace zlt2bin {
 
+// The error numbers that the tool raises; each selects its text in the message table.
+inline constexpr int errorDeviceIo = 57;
+inline constexpr int errorDiskFull = 61;
+inline constexpr int errorInputPastEnd = 62;
+inline constexpr int errorBadFileName = 64;
+inline constexpr int errorDeviceUnavailable = 68;
+inline constexpr int errorPermissionDenied = 70;
+inline constexpr int errorAccess = 75;
+inline constexpr int errorPathNotFound = 76;
+
 // The file operation that failed; a few errno values mean different things at different steps.
 enum class FileStep { OpenInput, CreateInput, OpenOutput, CreateOutput, Read, Write, Close };
 

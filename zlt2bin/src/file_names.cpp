@@ -2,14 +2,14 @@
 // path. No system calls here.
 #include "file_names.h"
 
+#include "error_mapping.h"
+
 #include <cstddef>
 #include <vector>
 
 namespace zlt2bin {
 namespace {
 
-constexpr int badFileName = 64;
-constexpr int deviceUnavailable = 68;
 constexpr std::size_t longestFullPath = 129;
 constexpr std::size_t longestNamePart = 8;
 
@@ -63,9 +63,9 @@ std::string joinPath(bool absolute, std::size_t climbs, const std::vector<std::s
 }  // namespace
 
 CheckedName checkFileName(std::string_view name, std::string_view currentDirectory) {
-  if (name.size() >= 2 && name[1] == ':') return {deviceUnavailable, {}};
+  if (name.size() >= 2 && name[1] == ':') return {errorDeviceUnavailable, {}};
   for (char c : name) {
-    if (isForbiddenByte(static_cast<unsigned char>(c))) return {badFileName, {}};
+    if (isForbiddenByte(static_cast<unsigned char>(c))) return {errorBadFileName, {}};
   }
 
   const bool absolute = !name.empty() && isSeparator(name.front());
@@ -82,19 +82,19 @@ CheckedName checkFileName(std::string_view name, std::string_view currentDirecto
       } else if (climbs < depthAvailable) {
         ++climbs;
       } else {
-        return {badFileName, {}};
+        return {errorBadFileName, {}};
       }
       continue;
     }
     const std::size_t length = eightThreeLength(component);
-    if (length == 0) return {badFileName, {}};
+    if (length == 0) return {errorBadFileName, {}};
     kept.push_back(component);
     keptLengths.push_back(length);
   }
 
   std::size_t fullLength = 0;
   for (std::size_t length : keptLengths) fullLength += 1 + length;
-  if (fullLength > longestFullPath) return {badFileName, {}};
+  if (fullLength > longestFullPath) return {errorBadFileName, {}};
   return {0, joinPath(absolute, climbs, kept)};
 }
 

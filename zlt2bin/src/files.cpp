@@ -41,7 +41,6 @@ int FileDescriptor::close() {
 
 namespace {
 
-constexpr int diskFull = 61;
 // A file named by the user must not become the controlling terminal, and a named pipe must
 // not hold the open while Ctrl-C is still a key: opens do not wait, and the file is then
 // switched back to blocking reads and writes.
@@ -164,7 +163,7 @@ int writeByteAt(int fd, unsigned char byte, off_t offset) {
   } while (put < 0 && errno == EINTR);
   if (put == 1) return 0;
   // Nothing written without an error: the device is full.
-  if (put == 0) return diskFull;
+  if (put == 0) return errorDiskFull;
   return errorNumberFor(errno, FileStep::Write);
 }
 

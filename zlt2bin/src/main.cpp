@@ -33,7 +33,7 @@ std::string currentDirectory() {
 FileDescriptor openNamed(Session& session, const std::string& stem, const char* extension,
                          Opened (*openFile)(const std::string&), CheckSite site) {
   const std::string directory = currentDirectory();
-  if (directory.empty()) endWithError(session, 68, site);
+  if (directory.empty()) endWithError(session, errorDeviceUnavailable, site);
   const CheckedName name = checkFileName(stem + extension, directory);
   if (name.errorNumber != 0) endWithError(session, name.errorNumber, site);
   Opened opened = openFile(findExisting(name.systemPath));
@@ -52,7 +52,7 @@ void startDisplay(Session& session) {
 std::string askForStem(Session& session) {
   StemAnswer answer = session.dialogue.askStem(session.keys());
   if (answer.ending == StemAnswer::Ending::Break) endOnBreak(session);
-  if (answer.ending == StemAnswer::Ending::InputEnded) endWithError(session, 62, CheckSite::prompt);
+  if (answer.ending == StemAnswer::Ending::InputEnded) endWithError(session, errorInputPastEnd, CheckSite::prompt);
   return std::move(answer.stem);
 }
 
@@ -77,6 +77,8 @@ int main() {
   session.output = openNamed(session, stem, ".bin", openOutput, CheckSite::openOutput);
 
   terminal::allowInterruptKeys(true);
+  // Pairs are taken by position, not by line: every line of a ZLT file has an even length, so
+  // its CR LF forms a pair of its own, worth -598, which the range test passes over.
   bool atEnd = false;
   do {
     unsigned char pair[2] = {0, 0};
@@ -93,7 +95,7 @@ int main() {
       const int error = writeByteAt(session.output.get(), static_cast<unsigned char>(value), writePos - 1);
       if (error != 0) {
         // A full disk closes the output before the report, so it keeps every byte written.
-        if (error == 61) session.output.close();
+        if (error == errorDiskFull) session.output.close();
         endWithError(session, error, CheckSite::writeByte);
       }
     }
