@@ -2,10 +2,10 @@
 // path. No system calls here.
 #include "file_names.h"
 
-#include "error_mapping.h"
-
 #include <cstddef>
 #include <vector>
+
+#include "error_mapping.h"
 
 namespace zlt2bin {
 namespace {
