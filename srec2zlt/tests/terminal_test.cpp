@@ -31,40 +31,9 @@ std::string records(int count, char fill) {
   return hex;
 }
 
-void expectModePutBack(const termios& mode) {
-  EXPECT_TRUE(mode.c_lflag & ECHO);
-  EXPECT_TRUE(mode.c_lflag & ECHOCTL);
-  EXPECT_FALSE(mode.c_lflag & NOFLSH);
+void expectModePutBack(const TerminalRun& run) {
+  EXPECT_TRUE(sameTerminalSettings(run.modeNow(), run.modeAtStart()));
 }
-
-// NAME.HEX as a FIFO: the run waits in its open and its reads until the test writes, so each
-// step happens at a known point of the run.
-class FifoInput {
- public:
-  explicit FifoInput(const std::string& path) : path_(path) { EXPECT_EQ(mkfifo(path.c_str(), 0600), 0); }
-  ~FifoInput() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  // Succeeds once the program has opened NAME.HEX.
-  bool waitForReader() {
-    return pollUntil([&] {
-      fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-      return fd_ >= 0;
-    });
-  }
-  void write(const std::string& bytes) {
-    fcntl(fd_, F_SETFL, 0);
-    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  void close() {
-    ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
 
 bool handlerInstalled(pid_t pid, int signalNumber) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -107,7 +76,7 @@ TEST(Terminal, TitleOnTheTerminalOnceAndNothingOnStandardOutput) {
   EXPECT_EQ(countOf(run.screen(), "^C"), 0u);
   EXPECT_EQ(run.standardOutput(), "");
   EXPECT_EQ(readFile(dir / "PROG.ZLT"), "AABBCCDD");
-  expectModePutBack(run.modeNow());
+  expectModePutBack(run);
 }
 
 TEST(Terminal, NoTitleWhenTheOpenFails) {
@@ -127,7 +96,7 @@ TEST(Terminal, DiskFullComesAfterTheTitle) {
   EXPECT_EQ(countOf(run.screen(), title), 1u) << "both files were open: the title is shown";
   EXPECT_EQ(run.standardOutput().rfind("Runtime error 101 at ", 0), 0u) << run.standardOutput();
   EXPECT_EQ(run.screen().find("Runtime error"), std::string::npos) << "the report goes to standard output only";
-  expectModePutBack(run.modeNow());
+  expectModePutBack(run);
 }
 
 TEST(Terminal, BreakDuringTheConversionLetsItFinish) {
@@ -148,7 +117,7 @@ TEST(Terminal, BreakDuringTheConversionLetsItFinish) {
   EXPECT_EQ(run.standardOutput(), "");
   const std::string zlt = readFile(dir / "PROG.ZLT");
   EXPECT_TRUE(zlt == zeltaHexOf(std::string(700UL * 32UL, 'A') + std::string(700UL * 32UL, 'B')));
-  expectModePutBack(run.modeNow());
+  expectModePutBack(run);
 }
 
 TEST(Terminal, BreakBeforeTheTitleEndsRightAfterIt) {
@@ -197,7 +166,7 @@ TEST(Terminal, InterruptRequestEndsAtOnceAndPutsTheModeBack) {
     EXPECT_EQ(run.standardOutput(), "");
     EXPECT_EQ(countOf(run.screen(), "^C"), 0u);
     EXPECT_EQ(readFile(dir / "PROG.ZLT"), "");  // the buffer is not written out
-    expectModePutBack(run.modeNow());
+    expectModePutBack(run);
   }
 }
 
