@@ -25,12 +25,6 @@ std::size_t countOf(const std::string& text, const std::string& part) {
   return count;
 }
 
-std::string records(int count, char fill) {
-  std::string hex;
-  for (int index = 0; index < count; ++index) hex += "S1130000" + std::string(32, fill) + "CS\r\n";
-  return hex;
-}
-
 void expectModePutBack(const TerminalRun& run) {
   EXPECT_TRUE(sameTerminalSettings(run.modeNow(), run.modeAtStart()));
 }
@@ -104,11 +98,11 @@ TEST(Terminal, BreakDuringTheConversionLetsItFinish) {
   FifoInput hex(dir / "PROG.HEX");
   TerminalRun run(dir.path(), {"PROG"});
   ASSERT_TRUE(hex.waitForReader());
-  hex.write(records(700, 'A'));
+  hex.write(dataRecords(700, 'A'));
   ASSERT_TRUE(run.waitForScreen(title));
   Keyboard keyboard(run);
   keyboard.typeCtrlCAndWait();
-  hex.write(records(700, 'B'));
+  hex.write(dataRecords(700, 'B'));
   hex.close();
   EXPECT_EQ(run.waitForExit(), 255);
   EXPECT_EQ(keyboard.waiting(), 0);                            // the waiting keys were discarded
@@ -158,7 +152,7 @@ TEST(Terminal, InterruptRequestEndsAtOnceAndPutsTheModeBack) {
     FifoInput hex(dir / "PROG.HEX");
     TerminalRun run(dir.path(), {"PROG"});
     ASSERT_TRUE(hex.waitForReader());
-    hex.write(records(10, 'A'));
+    hex.write(dataRecords(10, 'A'));
     ASSERT_TRUE(run.waitForScreen(title));
     ASSERT_FALSE(run.modeNow().c_lflag & ECHO);  // changed while running
     kill(run.pid(), signalNumber);

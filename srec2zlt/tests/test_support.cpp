@@ -22,15 +22,16 @@ namespace srec2zlt::testing {
 
 namespace {
 
-[[noreturn]] void execProgram(const std::string& directory, const std::vector<std::string>& arguments) {
+[[noreturn]] void execProgram(const std::string& directory, const std::vector<std::string>& arguments,
+                              const std::vector<std::string>& launcher = {}) {
   if (chdir(directory.c_str()) != 0) _exit(250);
+  std::vector<std::string> words = launcher;
+  words.emplace_back(SREC2ZLT_PATH);
+  words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
-  std::string program = SREC2ZLT_PATH;
-  argv.push_back(program.data());
-  std::vector<std::string> copies = arguments;
-  for (std::string& argument : copies) argv.push_back(argument.data());
+  for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
+  execvp(argv[0], argv.data());
   _exit(251);
 }
 
@@ -88,6 +89,12 @@ void writeFile(const std::string& path, const std::string& contents) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << contents;
   if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string dataRecords(int count, char fill) {
+  std::string hex;
+  for (int index = 0; index < count; ++index) hex += "S1130000" + std::string(32, fill) + "CS\r\n";
+  return hex;
 }
 
 bool fileExists(const std::string& path) {
@@ -148,7 +155,7 @@ ProgramResult runProgram(const std::string& directory, const std::vector<std::st
 }
 
 TerminalRun::TerminalRun(const std::string& directory, const std::vector<std::string>& arguments,
-                         const std::function<void()>& inChild)
+                         const std::function<void()>& inChild, const std::vector<std::string>& launcher)
     : outputPath_(temporaryName()) {
   winsize size{};
   size.ws_row = 25;
@@ -164,7 +171,7 @@ TerminalRun::TerminalRun(const std::string& directory, const std::vector<std::st
     closefrom(3);
     resetSignalsForExec();
     if (inChild) inChild();
-    execProgram(directory, arguments);
+    execProgram(directory, arguments, launcher);
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }

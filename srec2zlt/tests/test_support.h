@@ -29,6 +29,9 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& contents);
 bool fileExists(const std::string& path);
 
+// count S1 records of 16 data bytes each, every data digit fill.
+std::string dataRecords(int count, char fill);
+
 // The ZELTA HEX bytes for the given data pairs (already as characters), 32 pairs to a line.
 std::string zeltaHexOf(const std::string& pairCharacters);
 
@@ -48,11 +51,12 @@ ProgramResult runProgram(const std::string& directory, const std::vector<std::st
                          const std::function<void()>& inChild = {});
 
 // A run of srec2zlt on a pseudo-terminal of its own, with standard output to a file. inChild
-// runs just before exec, after the signals have been reset.
+// runs just before exec, after the signals have been reset; a launcher (a tracer, say) is
+// started with the program and its arguments behind its own words.
 class TerminalRun {
  public:
   TerminalRun(const std::string& directory, const std::vector<std::string>& arguments,
-              const std::function<void()>& inChild = {});
+              const std::function<void()>& inChild = {}, const std::vector<std::string>& launcher = {});
   ~TerminalRun();
 
   pid_t pid() const { return pid_; }
