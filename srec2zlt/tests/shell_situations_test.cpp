@@ -185,6 +185,18 @@ bool holdsOpen(pid_t pid, const std::string& path) {
   return false;
 }
 
+// The process other than this one that has the file open, or 0.
+pid_t otherProcessHolding(const std::string& path) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = std::stoi(name);
+    if (pid != getpid() && holdsOpen(pid, path)) return pid;
+  }
+  return 0;
+}
+
 class ZltReader {
  public:
   explicit ZltReader(const std::string& path) {
@@ -298,7 +310,13 @@ class ShellInTmux {
     tmux({"new-session", "-d", "-x", "80", "-y", "25", "-c", directory, "env", "PS1=$ ", "HOME=" + directory, "bash",
           "--norc", "--noprofile", "-i"});
   }
-  ~ShellInTmux() { tmux({"kill-server"}); }
+  ~ShellInTmux() {
+    try {
+      tmux({"kill-server"});
+    } catch (const std::exception&) {
+      // the server goes with its last session in any case
+    }
+  }
   ShellInTmux(const ShellInTmux&) = delete;
   ShellInTmux& operator=(const ShellInTmux&) = delete;
 
@@ -347,6 +365,29 @@ class JobControl : public ::testing::Test {
   }
   void expectSettingsKept() { EXPECT_EQ(shell->answer("stty -g", "after"), settingsBefore); }
 
+  // Ctrl-C, then a line: the line reaches the input queue only once Ctrl-C has raised SIGINT.
+  void typeBreakAndALine() {
+    const int pane = open(shell->paneTerminal().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(pane, 0);
+    shell->press("C-c");
+    shell->type("k");
+    EXPECT_TRUE(pollUntil([&] {
+      int waiting = 0;
+      return ioctl(pane, FIONREAD, &waiting) == 0 && waiting > 0;
+    }));
+    close(pane);
+  }
+
+  // The run's own mode: the line discipline's, without echo, and no flush on an interrupt (the
+  // shell's line editor at its prompt has the line discipline off).
+  bool runHoldsThePane() {
+    const int pane = open(shell->paneTerminal().c_str(), O_RDWR | O_NOCTTY);
+    termios mode{};
+    tcgetattr(pane, &mode);
+    close(pane);
+    return (mode.c_lflag & ICANON) && !(mode.c_lflag & ECHO) && (mode.c_lflag & NOFLSH);
+  }
+
   TemporaryDirectory dir;
   std::unique_ptr<ShellInTmux> shell;
   std::string settingsBefore;
@@ -381,16 +422,7 @@ TEST_F(JobControl, ABreakTypedInTheForegroundShowsItsNoticeOnALineOfItsOwn) {
   ASSERT_TRUE(hex.waitForReader());
   hex.write(dataRecords(10, 'A'));
   ASSERT_TRUE(shell->waitForScreen("Pretvorba iz S recordov v ZELTA HEX format"));
-  // A key typed after Ctrl-C reaches the input queue only once Ctrl-C has raised SIGINT.
-  const int pane = open(shell->paneTerminal().c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(pane, 0);
-  shell->press("C-c");
-  shell->type("k");
-  EXPECT_TRUE(pollUntil([&] {
-    int waiting = 0;
-    return ioctl(pane, FIONREAD, &waiting) == 0 && waiting > 0;
-  }));
-  close(pane);
+  typeBreakAndALine();
   hex.close();
   ASSERT_TRUE(shell->waitForScreen("status 255"));
   // The notice ends with CR LF: the shell's next output starts on the line below it.
@@ -401,6 +433,34 @@ TEST_F(JobControl, ABreakTypedInTheForegroundShowsItsNoticeOnALineOfItsOwn) {
   expectSettingsKept();
   // By now the shell has read whatever was left in the input queue.
   EXPECT_EQ(shell->screen().find("command not found"), std::string::npos) << "the keys were discarded";
+}
+
+TEST_F(JobControl, AfterAStopAndFgTheRunTakesItsModeAgain) {
+  FifoInput hex(dir / "PROG.HEX");
+  shell->type(program + " PROG");
+  ASSERT_TRUE(hex.waitForReader());
+  const pid_t pid = otherProcessHolding(dir / "PROG.HEX");
+  ASSERT_NE(pid, 0);
+  hex.write(dataRecords(10, 'A'));
+  ASSERT_TRUE(shell->waitForScreen("Pretvorba iz S recordov v ZELTA HEX format"));
+  shell->press("C-z");
+  ASSERT_TRUE(shell->waitForScreen("Stopped"));
+  shell->type("fg");
+  EXPECT_TRUE(pollUntil([&] { return runHoldsThePane(); }));
+  typeBreakAndALine();
+  hex.close();
+  // The rest of a command list is dropped when its job stops: the status is asked for after.
+  ASSERT_TRUE(pollUntil([&] {
+    const char state = processState(pid);
+    return state == 'Z' || state == 'X';
+  }));
+  EXPECT_EQ(shell->answer("echo $?", "status"), "255");
+  expectSettingsKept();
+  const std::string screen = shell->screen();
+  std::size_t notices = 0;
+  for (std::size_t at = screen.find("^C"); at != std::string::npos; at = screen.find("^C", at + 1)) ++notices;
+  EXPECT_EQ(notices, 1u) << "the notice only, no echo of the key: " << screen;
+  EXPECT_EQ(screen.find("command not found"), std::string::npos) << "the keys were discarded";
 }
 
 }  // namespace
