@@ -137,11 +137,10 @@ ProgramResult runProgram(const std::string& directory, const std::vector<std::st
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0) _exit(252);
+    // (Either may have taken a standard number itself, when the test runner had it closed.)
     dup2(in, 0);
     dup2(out, 1);
     dup2(out, 2);
-    close(in);
-    close(out);
     closefrom(3);  // whatever the test runner left open would count against the limits
     resetSignalsForExec();
     if (inChild) inChild();
