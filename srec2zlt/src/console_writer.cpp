@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@ termios userMode;  // the mode found before the run changed it
 termios runMode;   // the mode while the run holds the terminal
 volatile sig_atomic_t userModeKnown = 0;
 volatile sig_atomic_t modeChanged = 0;  // set before the change, cleared once the mode is back
+volatile sig_atomic_t modeLeftAlone = 0;
 
 bool inForeground() {
   return consoleFd >= 0 && tcgetpgrp(consoleFd) == getpgrp();
@@ -54,15 +56,24 @@ int setMode(const termios& mode) {
   return result;
 }
 
+// Standard output into a pipe or a socket: the program at its other end (a pager, say) may run
+// in the same foreground job and set the terminal's mode itself, and a change made here would
+// undo its mode, or become the mode it puts back when it ends.
+bool outputSharedWithAnotherProgram() {
+  struct stat status;
+  return fstat(STDOUT_FILENO, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+}
+
 }  // namespace
 
 void openConsole() {
+  modeLeftAlone = outputSharedWithAnotherProgram() ? 1 : 0;
   consoleFd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   takeTerminalMode();
 }
 
 void takeTerminalMode() {
-  if (!inForeground()) return;
+  if (modeLeftAlone || !inForeground()) return;
   const int savedErrno = errno;
   const TerminalStopHeldOff held;
   termios now;

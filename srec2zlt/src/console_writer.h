@@ -11,9 +11,10 @@ namespace srec2zlt {
 // and takes the terminal mode for the run.
 void openConsole();
 
-// Only in the terminal's foreground process group: clears ECHO and ECHOCTL and sets NOFLSH, so
-// a typed Ctrl-C shows only the tool's own notice and no screen byte is flushed away. Called at
-// start and again whenever the run continues after a stop.
+// Only in the terminal's foreground process group, and only when standard output is no pipe or
+// socket (whose reader may be a pager that owns the mode): clears ECHO and ECHOCTL and sets
+// NOFLSH, so a typed Ctrl-C shows only the tool's own notice and no screen byte is flushed away.
+// Called at start and again whenever the run continues after a stop.
 void takeTerminalMode();
 
 // One write of the bytes, as they are: the terminal does CR, LF, BEL, backspace, wrap and scroll.

@@ -381,11 +381,23 @@ class JobControl : public ::testing::Test {
   // The run's own mode: the line discipline's, without echo, and no flush on an interrupt (the
   // shell's line editor at its prompt has the line discipline off).
   bool runHoldsThePane() {
+    const tcflag_t flags = paneMode().c_lflag;
+    return (flags & ICANON) && !(flags & ECHO) && (flags & NOFLSH);
+  }
+
+  termios paneMode() {
     const int pane = open(shell->paneTerminal().c_str(), O_RDWR | O_NOCTTY);
     termios mode{};
     tcgetattr(pane, &mode);
     close(pane);
-    return (mode.c_lflag & ICANON) && !(mode.c_lflag & ECHO) && (mode.c_lflag & NOFLSH);
+    return mode;
+  }
+
+  void waitUntilGone(pid_t pid) {
+    ASSERT_TRUE(pollUntil([&] {
+      const char state = processState(pid);
+      return state == 'Z' || state == 'X';
+    }));
   }
 
   TemporaryDirectory dir;
@@ -450,10 +462,7 @@ TEST_F(JobControl, AfterAStopAndFgTheRunTakesItsModeAgain) {
   typeBreakAndALine();
   hex.close();
   // The rest of a command list is dropped when its job stops: the status is asked for after.
-  ASSERT_TRUE(pollUntil([&] {
-    const char state = processState(pid);
-    return state == 'Z' || state == 'X';
-  }));
+  waitUntilGone(pid);
   EXPECT_EQ(shell->answer("echo $?", "status"), "255");
   expectSettingsKept();
   const std::string screen = shell->screen();
@@ -461,6 +470,27 @@ TEST_F(JobControl, AfterAStopAndFgTheRunTakesItsModeAgain) {
   for (std::size_t at = screen.find("^C"); at != std::string::npos; at = screen.find("^C", at + 1)) ++notices;
   EXPECT_EQ(notices, 1u) << "the notice only, no echo of the key: " << screen;
   EXPECT_EQ(screen.find("command not found"), std::string::npos) << "the keys were discarded";
+}
+
+TEST_F(JobControl, APagerOnStandardOutputKeepsItsOwnMode) {
+  if (std::system("less --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs less";
+  FifoInput hex(dir / "PROG.HEX");
+  // The pager starts once the run is under way, as it does behind a long conversion.
+  shell->type(program + " PROG | { until [ -e go ]; do sleep 0.01; done; less; }");
+  ASSERT_TRUE(hex.waitForReader());  // the run has its terminal set up by now
+  writeFile(dir / "go", "");
+  const pid_t pid = otherProcessHolding(dir / "PROG.HEX");
+  ASSERT_NE(pid, 0);
+  const pid_t job = getpgid(pid);
+  ASSERT_TRUE(pollUntil([&] { return (paneMode().c_lflag & ICANON) == 0; })) << "the pager has set its mode";
+  hex.write(dataRecords(10, 'A'));
+  hex.close();
+  waitUntilGone(pid);
+  shell->press("q");  // the pager takes it at once only while its own mode is in force
+  const bool pagerQuit = pollUntil([&] { return kill(-job, 0) != 0; }, std::chrono::seconds(5));
+  EXPECT_TRUE(pagerQuit) << shell->screen();
+  if (!pagerQuit) shell->press("Enter");
+  expectSettingsKept();
 }
 
 }  // namespace
