@@ -1,4 +1,4 @@
-// The ending of every run. Platform layer: write, tcflush, tcsetattr and _exit only, all safe
+// The ending of every run. Platform layer: write, the terminal calls and _exit only, all safe
 // inside a signal handler.
 #include "ending.h"
 

@@ -28,6 +28,7 @@ namespace srec2zlt::testing {
 namespace {
 
 const std::string title = " Pretvorba iz S recordov v ZELTA HEX format ";
+const std::string titleAsCaptured = "Pretvorba iz S recordov v ZELTA HEX format";  // without the end blanks
 
 char processState(pid_t pid) {
   const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
@@ -412,7 +413,7 @@ TEST_F(JobControl, ABreakForABackgroundJobEndsItInsteadOfStoppingIt) {
   const pid_t pid = std::stoi(pidText);
   ASSERT_TRUE(hex.waitForReader());
   hex.write(dataRecords(10, 'A'));
-  ASSERT_TRUE(shell->waitForScreen("Pretvorba iz S recordov v ZELTA HEX format"));
+  ASSERT_TRUE(shell->waitForScreen(titleAsCaptured));
   ASSERT_EQ(kill(pid, SIGINT), 0);
   hex.close();
   ASSERT_TRUE(pollUntil([&] {
@@ -433,7 +434,7 @@ TEST_F(JobControl, ABreakTypedInTheForegroundShowsItsNoticeOnALineOfItsOwn) {
   shell->type(program + " PROG; echo \"status $?\"");
   ASSERT_TRUE(hex.waitForReader());
   hex.write(dataRecords(10, 'A'));
-  ASSERT_TRUE(shell->waitForScreen("Pretvorba iz S recordov v ZELTA HEX format"));
+  ASSERT_TRUE(shell->waitForScreen(titleAsCaptured));
   typeBreakAndALine();
   hex.close();
   ASSERT_TRUE(shell->waitForScreen("status 255"));
@@ -454,7 +455,7 @@ TEST_F(JobControl, AfterAStopAndFgTheRunTakesItsModeAgain) {
   const pid_t pid = otherProcessHolding(dir / "PROG.HEX");
   ASSERT_NE(pid, 0);
   hex.write(dataRecords(10, 'A'));
-  ASSERT_TRUE(shell->waitForScreen("Pretvorba iz S recordov v ZELTA HEX format"));
+  ASSERT_TRUE(shell->waitForScreen(titleAsCaptured));
   shell->press("C-z");
   ASSERT_TRUE(shell->waitForScreen("Stopped"));
   shell->type("fg");
