@@ -308,8 +308,10 @@ class ShellInTmux {
  public:
   explicit ShellInTmux(const std::string& directory)
       : directory_(directory), socket_("srec2zlt-" + std::to_string(getpid()) + "-" + std::to_string(counter++)) {
-    tmux({"new-session", "-d", "-x", "80", "-y", "25", "-c", directory, "env", "PS1=$ ", "HOME=" + directory, "bash",
-          "--norc", "--noprofile", "-i"});
+    tmux({"new-session", "-d", "-x", "80", "-y", "25", "-c", directory, "env", "PS1=$ ", "HOME=" + directory,
+          "HISTFILE=/dev/null", "bash", "--norc", "--noprofile", "-i"});
+    socketPath_ = tmux({"display-message", "-p", "#{socket_path}"});
+    while (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
   }
   ~ShellInTmux() {
     try {
@@ -317,6 +319,7 @@ class ShellInTmux {
     } catch (const std::exception&) {
       // the server goes with its last session in any case
     }
+    if (!socketPath_.empty()) unlink(socketPath_.c_str());  // the server leaves it behind
   }
   ShellInTmux(const ShellInTmux&) = delete;
   ShellInTmux& operator=(const ShellInTmux&) = delete;
@@ -353,6 +356,7 @@ class ShellInTmux {
   static inline int counter = 0;
   std::string directory_;
   std::string socket_;
+  std::string socketPath_;
 };
 
 class JobControl : public ::testing::Test {
