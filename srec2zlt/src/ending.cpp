@@ -1,4 +1,4 @@
-// The ending of every run. Platform layer: write, tcflush, tcsetattr and _exit only, all safe
+// The ending of every run. Platform layer: write, the terminal calls and _exit only, all safe
 // inside a signal handler.
 #include "ending.h"
 
@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "console.h"
+#include "console_writer.h"
 #include "signals.h"
 
 namespace srec2zlt {
@@ -23,12 +23,14 @@ std::uint16_t locationHigh() {
 }
 
 [[noreturn]] void finish(int exitStatus, const CheckSite* site) {
-  // A second interrupt request must not start the ending again half-way through this one.
-  sigset_t requests;
-  sigemptyset(&requests);
-  sigaddset(&requests, SIGTERM);
-  sigaddset(&requests, SIGHUP);
-  sigprocmask(SIG_BLOCK, &requests, nullptr);
+  // A second interrupt request must not start the ending again half-way through this one, and
+  // a continue must not take the terminal mode again once it has been put back.
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTERM);
+  sigaddset(&held, SIGHUP);
+  sigaddset(&held, SIGCONT);
+  sigprocmask(SIG_BLOCK, &held, nullptr);
 
   while (takePendingBreak()) {
     discardWaitingKeys();

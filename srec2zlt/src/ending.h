@@ -8,7 +8,8 @@ namespace srec2zlt {
 
 inline constexpr int exitAfterBreak = 255;
 
-// If a break is pending: clear it, discard waiting keys, show "^C" CR LF and end with 255.
+// If a break is pending: clear it, discard waiting keys (in the foreground only), show "^C" CR LF
+// and end with 255.
 void checkPendingBreak();
 
 // The ending: acts on a pending break, puts the terminal mode back and exits. The output buffer

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "command_line.h"
-#include "console.h"
+#include "console_writer.h"
 #include "ending.h"
 #include "error_numbers.h"
 #include "files.h"

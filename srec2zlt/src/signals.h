@@ -1,12 +1,15 @@
-// The break key and the system's interrupt request. Platform layer: signal handlers only.
+// The break key, the system's interrupt request and the other signals. Platform layer: signal
+// handlers only.
 #pragma once
 
 namespace srec2zlt {
 
 // SIGINT (the break key, Ctrl-C at the terminal) only marks a pending break. SIGTERM and SIGHUP
-// end the run at once with status 255 and no report. SIGQUIT puts the terminal mode back and
-// then ends the process by its default action. SIGPIPE and SIGXFSZ are ignored, so that their
-// failures come back as errno values (EPIPE, EFBIG) and are reported.
+// end the run at once with status 255 and no report. Every other signal whose default action
+// ends the process puts the terminal mode back and then ends the process by that same signal.
+// SIGCONT takes the terminal mode again. A signal that the caller set to be ignored stays
+// ignored (nohup, a shell without job control). SIGPIPE and SIGXFSZ are always ignored, so that
+// their failures come back as errno values (EPIPE, EFBIG) and are reported.
 void installSignalHandlers();
 
 // Reads and clears the pending break.

@@ -295,7 +295,6 @@ TEST_F(Program, FileSizeLimitKeepsWhatTheSystemTook) {
   for (int index = 0; index < 1000; ++index) big += "S1130000" + std::string(32, 'C') + "CS\r\n";
   writeFile(dir / "PROG.HEX", big);
   const ProgramResult run = runProgram(dir.path(), {"PROG"}, [] {
-    signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{15000, 15000};
     setrlimit(RLIMIT_FSIZE, &limit);
   });

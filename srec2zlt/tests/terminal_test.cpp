@@ -25,46 +25,9 @@ std::size_t countOf(const std::string& text, const std::string& part) {
   return count;
 }
 
-std::string records(int count, char fill) {
-  std::string hex;
-  for (int index = 0; index < count; ++index) hex += "S1130000" + std::string(32, fill) + "CS\r\n";
-  return hex;
+void expectModePutBack(const TerminalRun& run) {
+  EXPECT_TRUE(sameTerminalSettings(run.modeNow(), run.modeAtStart()));
 }
-
-void expectModePutBack(const termios& mode) {
-  EXPECT_TRUE(mode.c_lflag & ECHO);
-  EXPECT_TRUE(mode.c_lflag & ECHOCTL);
-  EXPECT_FALSE(mode.c_lflag & NOFLSH);
-}
-
-// NAME.HEX as a FIFO: the run waits in its open and its reads until the test writes, so each
-// step happens at a known point of the run.
-class FifoInput {
- public:
-  explicit FifoInput(const std::string& path) : path_(path) { EXPECT_EQ(mkfifo(path.c_str(), 0600), 0); }
-  ~FifoInput() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  // Succeeds once the program has opened NAME.HEX.
-  bool waitForReader() {
-    return pollUntil([&] {
-      fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-      return fd_ >= 0;
-    });
-  }
-  void write(const std::string& bytes) {
-    fcntl(fd_, F_SETFL, 0);
-    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  void close() {
-    ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
 
 bool handlerInstalled(pid_t pid, int signalNumber) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -107,7 +70,7 @@ TEST(Terminal, TitleOnTheTerminalOnceAndNothingOnStandardOutput) {
   EXPECT_EQ(countOf(run.screen(), "^C"), 0u);
   EXPECT_EQ(run.standardOutput(), "");
   EXPECT_EQ(readFile(dir / "PROG.ZLT"), "AABBCCDD");
-  expectModePutBack(run.modeNow());
+  expectModePutBack(run);
 }
 
 TEST(Terminal, NoTitleWhenTheOpenFails) {
@@ -127,7 +90,7 @@ TEST(Terminal, DiskFullComesAfterTheTitle) {
   EXPECT_EQ(countOf(run.screen(), title), 1u) << "both files were open: the title is shown";
   EXPECT_EQ(run.standardOutput().rfind("Runtime error 101 at ", 0), 0u) << run.standardOutput();
   EXPECT_EQ(run.screen().find("Runtime error"), std::string::npos) << "the report goes to standard output only";
-  expectModePutBack(run.modeNow());
+  expectModePutBack(run);
 }
 
 TEST(Terminal, BreakDuringTheConversionLetsItFinish) {
@@ -135,11 +98,11 @@ TEST(Terminal, BreakDuringTheConversionLetsItFinish) {
   FifoInput hex(dir / "PROG.HEX");
   TerminalRun run(dir.path(), {"PROG"});
   ASSERT_TRUE(hex.waitForReader());
-  hex.write(records(700, 'A'));
+  hex.write(dataRecords(700, 'A'));
   ASSERT_TRUE(run.waitForScreen(title));
   Keyboard keyboard(run);
   keyboard.typeCtrlCAndWait();
-  hex.write(records(700, 'B'));
+  hex.write(dataRecords(700, 'B'));
   hex.close();
   EXPECT_EQ(run.waitForExit(), 255);
   EXPECT_EQ(keyboard.waiting(), 0);                            // the waiting keys were discarded
@@ -148,7 +111,7 @@ TEST(Terminal, BreakDuringTheConversionLetsItFinish) {
   EXPECT_EQ(run.standardOutput(), "");
   const std::string zlt = readFile(dir / "PROG.ZLT");
   EXPECT_TRUE(zlt == zeltaHexOf(std::string(700UL * 32UL, 'A') + std::string(700UL * 32UL, 'B')));
-  expectModePutBack(run.modeNow());
+  expectModePutBack(run);
 }
 
 TEST(Terminal, BreakBeforeTheTitleEndsRightAfterIt) {
@@ -189,7 +152,7 @@ TEST(Terminal, InterruptRequestEndsAtOnceAndPutsTheModeBack) {
     FifoInput hex(dir / "PROG.HEX");
     TerminalRun run(dir.path(), {"PROG"});
     ASSERT_TRUE(hex.waitForReader());
-    hex.write(records(10, 'A'));
+    hex.write(dataRecords(10, 'A'));
     ASSERT_TRUE(run.waitForScreen(title));
     ASSERT_FALSE(run.modeNow().c_lflag & ECHO);  // changed while running
     kill(run.pid(), signalNumber);
@@ -197,7 +160,7 @@ TEST(Terminal, InterruptRequestEndsAtOnceAndPutsTheModeBack) {
     EXPECT_EQ(run.standardOutput(), "");
     EXPECT_EQ(countOf(run.screen(), "^C"), 0u);
     EXPECT_EQ(readFile(dir / "PROG.ZLT"), "");  // the buffer is not written out
-    expectModePutBack(run.modeNow());
+    expectModePutBack(run);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -21,15 +22,16 @@ namespace srec2zlt::testing {
 
 namespace {
 
-[[noreturn]] void execProgram(const std::string& directory, const std::vector<std::string>& arguments) {
+[[noreturn]] void execProgram(const std::string& directory, const std::vector<std::string>& arguments,
+                              const std::vector<std::string>& launcher = {}) {
   if (chdir(directory.c_str()) != 0) _exit(250);
+  std::vector<std::string> words = launcher;
+  words.emplace_back(SREC2ZLT_PATH);
+  words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
-  std::string program = SREC2ZLT_PATH;
-  argv.push_back(program.data());
-  std::vector<std::string> copies = arguments;
-  for (std::string& argument : copies) argv.push_back(argument.data());
+  for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
+  execvp(argv[0], argv.data());
   _exit(251);
 }
 
@@ -48,6 +50,19 @@ std::string temporaryName() {
   static int counter = 0;
   return std::filesystem::temp_directory_path().string() + "/srec2zlt-out-" + std::to_string(getpid()) + "-" +
          std::to_string(counter++);
+}
+
+// The mode a fresh pseudo-terminal gets from the system, made explicit so that a run can be
+// compared with it afterwards.
+termios ordinaryTerminalMode() {
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+  termios mode{};
+  tcgetattr(slave, &mode);
+  close(slave);
+  close(master);
+  return mode;
 }
 
 }  // namespace
@@ -76,6 +91,12 @@ void writeFile(const std::string& path, const std::string& contents) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+std::string dataRecords(int count, char fill) {
+  std::string hex;
+  for (int index = 0; index < count; ++index) hex += "S1130000" + std::string(32, fill) + "CS\r\n";
+  return hex;
+}
+
 bool fileExists(const std::string& path) {
   struct stat status;
   return lstat(path.c_str(), &status) == 0;
@@ -99,6 +120,13 @@ bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds
   return true;
 }
 
+void resetSignalsForExec() {
+  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) signal(signalNumber, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 ProgramResult runProgram(const std::string& directory, const std::vector<std::string>& arguments,
                          const std::function<void()>& inChild) {
   const std::string outputPath = temporaryName();
@@ -109,12 +137,12 @@ ProgramResult runProgram(const std::string& directory, const std::vector<std::st
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0) _exit(252);
+    // (Either may have taken a standard number itself, when the test runner had it closed.)
     dup2(in, 0);
     dup2(out, 1);
     dup2(out, 2);
-    close(in);
-    close(out);
     closefrom(3);  // whatever the test runner left open would count against the limits
+    resetSignalsForExec();
     if (inChild) inChild();
     execProgram(directory, arguments);
   }
@@ -125,12 +153,14 @@ ProgramResult runProgram(const std::string& directory, const std::vector<std::st
   return result;
 }
 
-TerminalRun::TerminalRun(const std::string& directory, const std::vector<std::string>& arguments)
+TerminalRun::TerminalRun(const std::string& directory, const std::vector<std::string>& arguments,
+                         const std::function<void()>& inChild, const std::vector<std::string>& launcher)
     : outputPath_(temporaryName()) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
-  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  modeAtStart_ = ordinaryTerminalMode();
+  pid_ = forkpty(&master_, nullptr, &modeAtStart_, &size);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
     const int out = open(outputPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -138,7 +168,9 @@ TerminalRun::TerminalRun(const std::string& directory, const std::vector<std::st
     dup2(out, 1);
     close(out);
     closefrom(3);
-    execProgram(directory, arguments);
+    resetSignalsForExec();
+    if (inChild) inChild();
+    execProgram(directory, arguments, launcher);
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
@@ -182,6 +214,7 @@ int TerminalRun::waitForExit(std::chrono::milliseconds limit) {
   if (!done) return -2;
   exited_ = true;
   readAvailable(200);
+  if (WIFSIGNALED(status)) terminatingSignal_ = WTERMSIG(status);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -193,6 +226,41 @@ termios TerminalRun::modeNow() const {
   termios mode{};
   tcgetattr(master_, &mode);
   return mode;
+}
+
+bool sameTerminalSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+FifoInput::FifoInput(const std::string& path) : path_(path) {
+  if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed: " + path);
+}
+
+FifoInput::~FifoInput() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FifoInput::waitForReader() {
+  return pollUntil([&] {
+    fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+    return fd_ >= 0;
+  });
+}
+
+void FifoInput::write(const std::string& bytes) {
+  fcntl(fd_, F_SETFL, 0);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (written <= 0) throw std::runtime_error("write to the named pipe failed");
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+void FifoInput::close() {
+  ::close(fd_);
+  fd_ = -1;
 }
 
 std::string srecordsByObjcopy(const std::string& bytes, const std::string& extraOptions) {

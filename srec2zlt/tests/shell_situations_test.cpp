@@ -1,0 +1,502 @@
+// What a shell and its user do to a run of srec2zlt: signals sent to it, signals its caller
+// set to be ignored, background jobs, named pipes as its files. After each, the terminal's
+// settings must be what they were before the run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace srec2zlt::testing {
+namespace {
+
+const std::string title = " Pretvorba iz S recordov v ZELTA HEX format ";
+const std::string titleAsCaptured = "Pretvorba iz S recordov v ZELTA HEX format";  // without the end blanks
+
+char processState(pid_t pid) {
+  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t end = stat.rfind(')');
+  return end == std::string::npos || end + 2 >= stat.size() ? 'X' : stat[end + 2];
+}
+
+bool runsWithItsModeTaken(const TerminalRun& run) {
+  return (run.modeNow().c_lflag & ECHO) == 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Signals sent to a run on a terminal, while it waits for NAME.HEX.
+
+struct SignalCase {
+  const char* what;
+  int signalNumber;
+  bool ignoredByCaller;  // the caller (nohup, a shell without job control) set it to ignored
+  int exitStatus;        // -1: the run ends by the signal itself
+  bool breakNotice;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+const SignalCase signalCases[] = {
+    {"interrupt_request_TERM", SIGTERM, false, 255, false},
+    {"interrupt_request_HUP", SIGHUP, false, 255, false},
+    {"break_INT", SIGINT, false, 255, true},
+    {"QUIT", SIGQUIT, false, -1, false},
+    {"ABRT", SIGABRT, false, -1, false},
+    {"SEGV", SIGSEGV, false, -1, false},
+    {"BUS", SIGBUS, false, -1, false},
+    {"FPE", SIGFPE, false, -1, false},
+    {"ILL", SIGILL, false, -1, false},
+    {"TRAP", SIGTRAP, false, -1, false},
+    {"SYS", SIGSYS, false, -1, false},
+    {"XCPU", SIGXCPU, false, -1, false},
+    {"USR1", SIGUSR1, false, -1, false},
+    {"USR2", SIGUSR2, false, -1, false},
+    {"ALRM", SIGALRM, false, -1, false},
+    {"VTALRM", SIGVTALRM, false, -1, false},
+    {"PROF", SIGPROF, false, -1, false},
+    {"first_real_time_signal", SIGRTMIN, false, -1, false},
+    {"its_own_ignored_PIPE", SIGPIPE, false, 0, false},
+    {"its_own_ignored_XFSZ", SIGXFSZ, false, 0, false},
+    {"HUP_under_nohup", SIGHUP, true, 0, false},
+    {"INT_ignored_by_the_caller", SIGINT, true, 0, false},
+    {"TERM_ignored_by_the_caller", SIGTERM, true, 0, false},
+    {"QUIT_ignored_by_the_caller", SIGQUIT, true, 0, false},
+    {"USR1_ignored_by_the_caller", SIGUSR1, true, 0, false},
+};
+
+class Signals : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(Signals, EndAsTheSignalMeansAndPutTheModeBack) {
+  const SignalCase& c = GetParam();
+  TemporaryDirectory dir;
+  FifoInput hex(dir / "PROG.HEX");
+  TerminalRun run(dir.path(), {"PROG"}, [&] {
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (c.ignoredByCaller) signal(c.signalNumber, SIG_IGN);
+  });
+  ASSERT_TRUE(hex.waitForReader());  // the handlers are in place by now
+  hex.write(dataRecords(10, 'A'));
+  ASSERT_TRUE(run.waitForScreen(title));
+  ASSERT_TRUE(runsWithItsModeTaken(run));
+  // A signal that is ignored is dropped by kill itself; any other is delivered before the run
+  // can pass its end, so the input may end at once.
+  ASSERT_EQ(kill(run.pid(), c.signalNumber), 0);
+  hex.close();
+
+  const int status = run.waitForExit();
+  if (c.exitStatus >= 0) {
+    EXPECT_EQ(status, c.exitStatus) << "ended by signal " << run.terminatingSignal();
+  } else {
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(run.terminatingSignal(), c.signalNumber);
+  }
+  EXPECT_EQ(run.screen().find("^C") != std::string::npos, c.breakNotice) << run.screen();
+  EXPECT_EQ(run.standardOutput(), "");
+  if (c.exitStatus == 0) {
+    EXPECT_EQ(readFile(dir / "PROG.ZLT"), zeltaHexOf(std::string(320, 'A')));
+  }
+  EXPECT_TRUE(sameTerminalSettings(run.modeNow(), run.modeAtStart()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Situations, Signals, ::testing::ValuesIn(signalCases),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// ---------------------------------------------------------------------------------------------
+// A signal that lands while the ending puts the mode back: strace fails that tcsetattr with
+// EINTR and delivers SIGQUIT with it, so the mode is put back only if the handler still does it.
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The place of the ending's tcsetattr among all ioctl calls of a complete run, counted from 1.
+int placeOfTheLastModeChange(const std::string& trace) {
+  int count = 0;
+  int last = 0;
+  for (const std::string& line : linesOf(trace)) {
+    if (line.find("ioctl(") == std::string::npos || line.find("resumed>") != std::string::npos) continue;
+    ++count;
+    if (line.find("TCSETS") != std::string::npos) last = count;
+  }
+  return last;
+}
+
+bool straceWorks() {
+  return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0;
+}
+
+TEST(RestoreInterrupted, ASignalDuringTheRestoreStillLeavesTheModeBack) {
+  if (!straceWorks()) GTEST_SKIP() << "needs strace";
+  TemporaryDirectory dir;
+  const std::string hexRecords = dataRecords(3, 'A');
+  writeFile(dir / "PROG.HEX", hexRecords);
+  int place = 0;
+  {
+    TerminalRun traced(dir.path(), {"PROG"}, {}, {"strace", "-qq", "-e", "trace=ioctl", "-o", dir / "trace"});
+    ASSERT_EQ(traced.waitForExit(), 0);
+    place = placeOfTheLastModeChange(readFile(dir / "trace"));
+    ASSERT_GT(place, 1) << readFile(dir / "trace");
+  }
+  const std::string inject = "inject=ioctl:error=EINTR:signal=SIGQUIT:when=" + std::to_string(place);
+  TerminalRun run(dir.path(), {"PROG"}, {}, {"strace", "-qq", "-o", "/dev/null", "-e", inject});
+  run.waitForExit();
+  EXPECT_EQ(run.terminatingSignal(), SIGQUIT) << "the injection did not take place";
+  EXPECT_TRUE(sameTerminalSettings(run.modeNow(), run.modeAtStart()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Named pipes as NAME.ZLT.
+
+// True while the process waits inside a write(2).
+bool waitsInWrite(pid_t pid) {
+  std::istringstream call(readFile("/proc/" + std::to_string(pid) + "/syscall"));
+  long number = -1;
+  return (call >> number) && number == SYS_write && processState(pid) == 'S';
+}
+
+bool holdsOpen(pid_t pid, const std::string& path) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(entry.path(), ignored) == path) return true;
+  }
+  return false;
+}
+
+// The process other than this one that has the file open, or 0.
+pid_t otherProcessHolding(const std::string& path) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = std::stoi(name);
+    if (pid != getpid() && holdsOpen(pid, path)) return pid;
+  }
+  return 0;
+}
+
+class ZltReader {
+ public:
+  explicit ZltReader(const std::string& path) {
+    if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+    fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd_ < 0) throw std::runtime_error("cannot open the named pipe");
+  }
+  ~ZltReader() { close(); }
+  ZltReader(const ZltReader&) = delete;
+  ZltReader& operator=(const ZltReader&) = delete;
+  int fd() const { return fd_; }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  // Reads up to limit bytes (all of them when limit is 0) until the writer has gone.
+  std::string read(std::size_t limit = 0) {
+    std::string got;
+    pollfd entry{fd_, POLLIN, 0};
+    while ((limit == 0 || got.size() < limit) && poll(&entry, 1, 20000) > 0) {
+      char buffer[4096];
+      const std::size_t wanted = limit == 0 ? sizeof buffer : std::min(sizeof buffer, limit - got.size());
+      const ssize_t count = ::read(fd_, buffer, wanted);
+      if (count <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(count));
+    }
+    return got;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+TEST(NamedPipes, AWriteTakenInPartIsCompletedByTheNextOne) {
+  TemporaryDirectory dir;
+  const int recordCount = 1400;  // 46 200 bytes of output: five writes
+  writeFile(dir / "PROG.HEX", dataRecords(recordCount, 'A'));
+  ZltReader zlt(dir / "PROG.ZLT");
+  // A pipe of one page: the first block fills it and its write waits for the reader. A signal
+  // that comes meanwhile ends that write with the part taken so far.
+  ASSERT_GE(fcntl(zlt.fd(), F_SETPIPE_SZ, 4096), 4096);
+  TerminalRun run(dir.path(), {"PROG"});
+  std::string got;
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(pollUntil([&] { return waitsInWrite(run.pid()); }));
+    kill(run.pid(), SIGINT);  // the break: marked only, the run goes on
+    got += zlt.read(1000);
+  }
+  got += zlt.read();
+  EXPECT_EQ(run.waitForExit(), 255);  // the pending break is acted on at the end
+  EXPECT_EQ(run.standardOutput(), "");
+  EXPECT_EQ(got.size(), 33u * recordCount);
+  EXPECT_TRUE(got == zeltaHexOf(std::string(32UL * recordCount, 'A')));
+}
+
+TEST(NamedPipes, AReaderThatGoesAwayIsAWriteFailureWithItsNumber) {
+  TemporaryDirectory dir;
+  FifoInput hex(dir / "PROG.HEX");
+  ZltReader zlt(dir / "PROG.ZLT");
+  TerminalRun run(dir.path(), {"PROG"});
+  ASSERT_TRUE(hex.waitForReader());
+  ASSERT_TRUE(pollUntil([&] { return holdsOpen(run.pid(), dir / "PROG.ZLT"); }));
+  zlt.close();
+  hex.write(dataRecords(10, 'A'));
+  hex.close();
+  EXPECT_EQ(run.waitForExit(), EPIPE) << "ended by signal " << run.terminatingSignal();
+  EXPECT_EQ(run.standardOutput().rfind("Runtime error 032 at ", 0), 0u) << run.standardOutput();
+  EXPECT_TRUE(sameTerminalSettings(run.modeNow(), run.modeAtStart()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// An interactive bash in tmux, on a server of its own: job control as a user meets it.
+
+std::string output(const std::vector<std::string>& words) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(pipeEnds[1], 1);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 2);
+    closefrom(3);
+    resetSignalsForExec();
+    std::vector<std::string> copies = words;
+    std::vector<char*> argv;
+    for (std::string& word : copies) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pipeEnds[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(got));
+  close(pipeEnds[0]);
+  waitpid(pid, nullptr, 0);
+  return text;
+}
+
+bool tmuxWorks() {
+  return std::system("tmux -V >/dev/null 2>&1") == 0 && std::system("bash --version >/dev/null 2>&1") == 0;
+}
+
+class ShellInTmux {
+ public:
+  explicit ShellInTmux(const std::string& directory)
+      : directory_(directory), socket_("srec2zlt-" + std::to_string(getpid()) + "-" + std::to_string(counter++)) {
+    tmux({"new-session", "-d", "-x", "80", "-y", "25", "-c", directory, "env", "PS1=$ ", "HOME=" + directory,
+          "HISTFILE=/dev/null", "bash", "--norc", "--noprofile", "-i"});
+    socketPath_ = tmux({"display-message", "-p", "#{socket_path}"});
+    while (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
+  }
+  ~ShellInTmux() {
+    try {
+      tmux({"kill-server"});
+    } catch (const std::exception&) {
+      // the server goes with its last session in any case
+    }
+    if (!socketPath_.empty()) unlink(socketPath_.c_str());  // the server leaves it behind
+  }
+  ShellInTmux(const ShellInTmux&) = delete;
+  ShellInTmux& operator=(const ShellInTmux&) = delete;
+
+  void type(const std::string& line) {
+    tmux({"send-keys", "-l", line});
+    tmux({"send-keys", "Enter"});
+  }
+  void press(const std::string& key) { tmux({"send-keys", key}); }
+  std::string screen() { return tmux({"capture-pane", "-p"}); }
+  std::string paneTerminal() {
+    std::string name = tmux({"display-message", "-p", "#{pane_tty}"});
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+  }
+  bool waitForScreen(const std::string& wanted) {
+    return pollUntil([&] { return screen().find(wanted) != std::string::npos; });
+  }
+  // Runs a command line at the prompt and waits until its answer is in the file.
+  std::string answer(const std::string& commandLine, const std::string& file) {
+    std::filesystem::remove(directory_ + "/" + file);
+    type(commandLine + " > " + file + ".part && mv " + file + ".part " + file);
+    pollUntil([&] { return fileExists(directory_ + "/" + file); });
+    std::string text = readFile(directory_ + "/" + file);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  }
+
+ private:
+  std::string tmux(std::vector<std::string> words) {
+    words.insert(words.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
+    return output(words);
+  }
+  static inline int counter = 0;
+  std::string directory_;
+  std::string socket_;
+  std::string socketPath_;
+};
+
+class JobControl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmuxWorks()) GTEST_SKIP() << "needs tmux and bash";
+    shell = std::make_unique<ShellInTmux>(dir.path());
+    ASSERT_TRUE(shell->waitForScreen("$"));
+    settingsBefore = shell->answer("stty -g", "before");
+    ASSERT_FALSE(settingsBefore.empty());
+  }
+  void expectSettingsKept() { EXPECT_EQ(shell->answer("stty -g", "after"), settingsBefore); }
+
+  // Ctrl-C, then a line: the line reaches the input queue only once Ctrl-C has raised SIGINT.
+  void typeBreakAndALine() {
+    const int pane = open(shell->paneTerminal().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(pane, 0);
+    shell->press("C-c");
+    shell->type("k");
+    EXPECT_TRUE(pollUntil([&] {
+      int waiting = 0;
+      return ioctl(pane, FIONREAD, &waiting) == 0 && waiting > 0;
+    }));
+    close(pane);
+  }
+
+  // The run's own mode: the line discipline's, without echo, and no flush on an interrupt (the
+  // shell's line editor at its prompt has the line discipline off).
+  bool runHoldsThePane() {
+    const tcflag_t flags = paneMode().c_lflag;
+    return (flags & ICANON) && !(flags & ECHO) && (flags & NOFLSH);
+  }
+
+  termios paneMode() {
+    const int pane = open(shell->paneTerminal().c_str(), O_RDWR | O_NOCTTY);
+    termios mode{};
+    tcgetattr(pane, &mode);
+    close(pane);
+    return mode;
+  }
+
+  void waitUntilGone(pid_t pid) {
+    ASSERT_TRUE(pollUntil([&] {
+      const char state = processState(pid);
+      return state == 'Z' || state == 'X';
+    }));
+  }
+
+  TemporaryDirectory dir;
+  std::unique_ptr<ShellInTmux> shell;
+  std::string settingsBefore;
+  const std::string program = SREC2ZLT_PATH;
+};
+
+TEST_F(JobControl, ABreakForABackgroundJobEndsItInsteadOfStoppingIt) {
+  FifoInput hex(dir / "PROG.HEX");
+  const std::string pidText = shell->answer(program + " PROG & echo $!", "pid");
+  const pid_t pid = std::stoi(pidText);
+  ASSERT_TRUE(hex.waitForReader());
+  hex.write(dataRecords(10, 'A'));
+  ASSERT_TRUE(shell->waitForScreen(titleAsCaptured));
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  hex.close();
+  ASSERT_TRUE(pollUntil([&] {
+    const char state = processState(pid);
+    return state == 'T' || state == 'Z' || state == 'X';
+  }));
+  const bool stopped = processState(pid) == 'T';
+  EXPECT_FALSE(stopped) << shell->screen();
+  if (stopped) kill(pid, SIGKILL);
+  EXPECT_EQ(shell->answer("wait " + pidText + "; echo $?", "status"), stopped ? "137" : "255");
+  EXPECT_NE(shell->screen().find("^C"), std::string::npos) << shell->screen();
+  EXPECT_EQ(readFile(dir / "PROG.ZLT"), zeltaHexOf(std::string(320, 'A')));
+  expectSettingsKept();
+}
+
+TEST_F(JobControl, ABreakTypedInTheForegroundShowsItsNoticeOnALineOfItsOwn) {
+  FifoInput hex(dir / "PROG.HEX");
+  shell->type(program + " PROG; echo \"status $?\"");
+  ASSERT_TRUE(hex.waitForReader());
+  hex.write(dataRecords(10, 'A'));
+  ASSERT_TRUE(shell->waitForScreen(titleAsCaptured));
+  typeBreakAndALine();
+  hex.close();
+  ASSERT_TRUE(shell->waitForScreen("status 255"));
+  // The notice ends with CR LF: the shell's next output starts on the line below it.
+  const std::vector<std::string> lines = linesOf(shell->screen());
+  bool noticeAlone = false;
+  for (const std::string& line : lines) noticeAlone = noticeAlone || line == "^C";
+  EXPECT_TRUE(noticeAlone) << shell->screen();
+  expectSettingsKept();
+  // By now the shell has read whatever was left in the input queue.
+  EXPECT_EQ(shell->screen().find("command not found"), std::string::npos) << "the keys were discarded";
+}
+
+TEST_F(JobControl, AfterAStopAndFgTheRunTakesItsModeAgain) {
+  FifoInput hex(dir / "PROG.HEX");
+  shell->type(program + " PROG");
+  ASSERT_TRUE(hex.waitForReader());
+  const pid_t pid = otherProcessHolding(dir / "PROG.HEX");
+  ASSERT_NE(pid, 0);
+  hex.write(dataRecords(10, 'A'));
+  ASSERT_TRUE(shell->waitForScreen(titleAsCaptured));
+  shell->press("C-z");
+  ASSERT_TRUE(shell->waitForScreen("Stopped"));
+  shell->type("fg");
+  EXPECT_TRUE(pollUntil([&] { return runHoldsThePane(); }));
+  typeBreakAndALine();
+  hex.close();
+  // The rest of a command list is dropped when its job stops: the status is asked for after.
+  waitUntilGone(pid);
+  EXPECT_EQ(shell->answer("echo $?", "status"), "255");
+  expectSettingsKept();
+  const std::string screen = shell->screen();
+  std::size_t notices = 0;
+  for (std::size_t at = screen.find("^C"); at != std::string::npos; at = screen.find("^C", at + 1)) ++notices;
+  EXPECT_EQ(notices, 1u) << "the notice only, no echo of the key: " << screen;
+  EXPECT_EQ(screen.find("command not found"), std::string::npos) << "the keys were discarded";
+}
+
+TEST_F(JobControl, APagerOnStandardOutputKeepsItsOwnMode) {
+  if (std::system("less --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs less";
+  FifoInput hex(dir / "PROG.HEX");
+  // The pager starts once the run is under way, as it does behind a long conversion.
+  shell->type(program + " PROG | { until [ -e go ]; do sleep 0.01; done; less; }");
+  ASSERT_TRUE(hex.waitForReader());  // the run has its terminal set up by now
+  writeFile(dir / "go", "");
+  const pid_t pid = otherProcessHolding(dir / "PROG.HEX");
+  ASSERT_NE(pid, 0);
+  const pid_t job = getpgid(pid);
+  ASSERT_TRUE(pollUntil([&] { return (paneMode().c_lflag & ICANON) == 0; })) << "the pager has set its mode";
+  hex.write(dataRecords(10, 'A'));
+  hex.close();
+  waitUntilGone(pid);
+  shell->press("q");  // the pager takes it at once only while its own mode is in force
+  const bool pagerQuit = pollUntil([&] { return kill(-job, 0) != 0; }, std::chrono::seconds(5));
+  EXPECT_TRUE(pagerQuit) << shell->screen();
+  if (!pagerQuit) shell->press("Enter");
+  expectSettingsKept();
+}
+
+}  // namespace
+}  // namespace srec2zlt::testing
