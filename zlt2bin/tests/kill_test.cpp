@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,10 +45,10 @@ void resetSignals() {
 }
 
 // A run of BIG.zlt (40000 lines of 32 pairs) without a controlling terminal, its standard output
-// a pipe that the test reads.
+// a pipe that the test reads; BIG.bin holds olderOutput before the run.
 class BigRun {
  public:
-  BigRun() {
+  explicit BigRun(const std::string& olderOutput = {}) {
     std::string directory = (fs::temp_directory_path() / "zlt2bin-kill-XXXXXX").string();
     if (::mkdtemp(directory.data()) == nullptr) return;
     work_ = directory;
@@ -55,12 +57,15 @@ class BigRun {
       for (int line = 0; line < 40000; ++line) zlt << std::string(32, 'A') << std::string(32, '5') << "\r\n";
     }
     std::ofstream(work_ / "stem") << "BIG\r";
+    if (!olderOutput.empty()) std::ofstream(work_ / "BIG.bin", std::ios::binary) << olderOutput;
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::setsid();  // no controlling terminal: both standard handles count as redirected
       resetSignals();
+      const rlimit noCore{0, 0};  // SIGQUIT would leave a core dump behind
+      ::setrlimit(RLIMIT_CORE, &noCore);
       if (::chdir(work_.c_str()) != 0) ::_exit(126);
       const int in = ::open("stem", O_RDONLY);
       ::dup2(in, STDIN_FILENO);
@@ -144,6 +149,26 @@ TEST(KilledRun, OutputHoldsEveryByteWhosePairLineWasShown) {
   std::string expected;
   for (std::size_t i = 0; i < written.size(); ++i) expected.push_back(i % 32 < 16 ? '\xAA' : '\x55');
   EXPECT_EQ(written, expected) << "the bytes are the decoded pairs, in order";
+}
+
+// A signal that ends the run cuts an older, longer NAME.bin to the bytes of this run, so that no
+// tail of the old image stays behind the new bytes.
+TEST(KilledRun, SignalEndingCutsAnOlderLongerOutput) {
+  for (const int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(::strsignal(signo));
+    BigRun run(std::string(3000000, 'x'));
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.readLines(1000));
+    ::kill(run.pid(), signo);
+    int status = 0;
+    ::waitpid(run.pid(), &status, 0);
+    run.drain();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signo) << "status " << status;
+    const std::string written = run.written();
+    EXPECT_EQ(written.find('x'), std::string::npos) << written.size() << " bytes, the old tail among them";
+    EXPECT_GE(written.size(), run.linesShown());
+    EXPECT_LE(written.size(), run.linesShown() + 1);
+  }
 }
 
 // Stopped again and again wherever it happens to be, most often right after a system call: at
