@@ -23,7 +23,8 @@ TEST(FileDescriptor, ClosesWhatItOwnsExactlyOnce) {
   {
     FileDescriptor a(first);
     FileDescriptor b(std::move(a));
-    EXPECT_EQ(a.get(), -1);  // NOLINT(bugprone-use-after-move): a moved-from owner holds nothing
+    // A moved-from owner holds nothing.
+    EXPECT_EQ(a.get(), -1);  // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
     EXPECT_EQ(b.get(), first);
     FileDescriptor c(second);
     c = std::move(b);  // the descriptor c held is closed
