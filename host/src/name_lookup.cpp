@@ -73,7 +73,7 @@ std::string joined(const std::string& directory, std::string_view component) {
 
 ResolvedPath resolveIgnoringCase(std::string_view name) {
   ResolvedPath result;
-  if (!name.empty() && isSeparator(name.front())) result.path = "/";
+  if (!name.empty() && isSeparator(name.front())) result.path.push_back('/');
   const std::vector<std::string_view> components = componentsOf(name);
   for (std::size_t index = 0; index < components.size(); ++index) {
     const std::string_view component = components[index];

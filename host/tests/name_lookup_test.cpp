@@ -78,7 +78,9 @@ TEST_F(NameLookup, ExactSpellingFirstElseFirstMatchInByteOrder) {
       {"\xC9.zlt", "\xC9.zlt"},
   };
   for (const Case& c : cases) EXPECT_EQ(resolveIgnoringCase(path(c.asked)).path, path(c.found)) << c.asked;
-  EXPECT_EQ(resolveIgnoringCase("\\" + path("prog.zlt").substr(1)).path, path("PROG.ZLT"));
+  std::string fromTheRootByBackslash = path("prog.zlt");
+  fromTheRootByBackslash.front() = '\\';
+  EXPECT_EQ(resolveIgnoringCase(fromTheRootByBackslash).path, path("PROG.ZLT"));
 }
 
 TEST_F(NameLookup, TellsAMissingDirectoryFromAMissingFile) {
