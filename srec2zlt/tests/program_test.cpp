@@ -6,9 +6,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -256,8 +258,16 @@ TEST_P(Failures, ReportOnStandardOutputAndStatus) {
   EXPECT_TRUE(isReport(run.standardOutput, GetParam().errorNumber));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Failures, ::testing::ValuesIn(failureCases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+// Each case is named after its description, letters and digits kept, the rest as '_'.
+std::string caseName(const ::testing::TestParamInfo<FailureCase>& info) {
+  std::string name = info.param.what;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Failures, ::testing::ValuesIn(failureCases), caseName);
 
 // A dangling link in the place of NAME.ZLT is followed, as the shell's > does.
 TEST_F(Program, DanglingLinkAsTheOutputCreatesTheFileItNames) {
@@ -289,7 +299,8 @@ TEST_F(Program, MissingInputLeavesAnExistingOutputAlone) {
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_TRUE(isReport(run.standardOutput, 2));
   EXPECT_EQ(readFile(dir / "PROG.ZLT"), "earlier output");
-  EXPECT_FALSE(fileExists(dir / "PROG.zlt.new"));
+  const auto entries = std::distance(std::filesystem::directory_iterator(dir.path()), {});
+  EXPECT_EQ(entries, 1) << "nothing is created beside it";
 }
 
 TEST_F(Program, ReadOnlyOutputIsRefusedAndKept) {
