@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "default_signals.h"
 #include "terminal_emulator.h"
 
 namespace zlt2bin {
@@ -75,16 +76,6 @@ bool setImmutable(const fs::path& path, bool on) {
   }
   ::close(fd);
   return done;
-}
-
-// Every signal at its default action and none blocked, as a shell starts a program.
-void resetSignals() {
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  for (int signo = 1; signo < NSIG; ++signo) ::sigaction(signo, &byDefault, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 struct Limits {
@@ -183,7 +174,7 @@ Outcome Sandbox::run(const std::vector<std::string>& arguments, const std::strin
   if (pid == 0) {
     // Only async-signal-safe calls from here to exec.
     ::setsid();  // no controlling terminal, as under CI
-    resetSignals();
+    host::testing::resetSignalsToDefault();
     if (::chdir(workDir.c_str()) != 0) ::_exit(126);
     if (limits.workingDirectoryRemoved &&
         (::mkdir("gone", 0700) != 0 || ::chdir("gone") != 0 || ::rmdir("../gone") != 0)) {

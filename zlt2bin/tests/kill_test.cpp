@@ -19,6 +19,8 @@
 #include <iterator>
 #include <string>
 
+#include "default_signals.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,16 +34,6 @@ std::size_t countOf(const std::string& text, const std::string& piece) {
   std::size_t count = 0;
   for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
   return count;
-}
-
-// Every signal at its default action and none blocked, as a shell starts a program.
-void resetSignals() {
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  for (int signo = 1; signo < NSIG; ++signo) ::sigaction(signo, &byDefault, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 // A run of BIG.zlt (40000 lines of 32 pairs) without a controlling terminal, its standard output
@@ -63,7 +55,7 @@ class BigRun {
     pid_ = ::fork();
     if (pid_ == 0) {
       ::setsid();  // no controlling terminal: both standard handles count as redirected
-      resetSignals();
+      host::testing::resetSignalsToDefault();
       const rlimit noCore{0, 0};  // SIGQUIT would leave a core dump behind
       ::setrlimit(RLIMIT_CORE, &noCore);
       if (::chdir(work_.c_str()) != 0) ::_exit(126);
