@@ -4,23 +4,25 @@
 #include <cerrno>
 #include <initializer_list>
 
+#include "write_all.h"
+
 namespace srec2zlt {
 
 namespace {
 
-enum OperationBit : unsigned {
+enum StepBit : unsigned {
   openInputBit = 1u << 0,
   createOutputBit = 1u << 1,
   readBit = 1u << 2,
   writeBit = 1u << 3,
   closeBit = 1u << 4,
-  anyOperation = 0x1Fu,
+  anyStep = 0x1Fu,
 };
 
 enum class Directory { any, missing };
 
 struct ErrorRow {
-  unsigned operations;
+  unsigned steps;
   int errnoValue;
   Directory directory;
   int errorNumber;
@@ -31,35 +33,35 @@ constexpr ErrorRow errorTable[] = {
     {openInputBit, ENOENT, Directory::missing, 3},  // a directory on the path is missing
     {openInputBit, ENOENT, Directory::any, 2},      // the file is missing, its directory exists
     {createOutputBit, ENOENT, Directory::any, 3},   // creating fails only for a missing directory
-    {anyOperation, ENOTDIR, Directory::any, 3},
-    {anyOperation, EMFILE, Directory::any, 4},
-    {anyOperation, ENFILE, Directory::any, 4},
-    {anyOperation, EACCES, Directory::any, 5},
-    {anyOperation, EPERM, Directory::any, 5},
-    {anyOperation, EISDIR, Directory::any, 5},
+    {anyStep, ENOTDIR, Directory::any, 3},
+    {anyStep, EMFILE, Directory::any, 4},
+    {anyStep, ENFILE, Directory::any, 4},
+    {anyStep, EACCES, Directory::any, 5},
+    {anyStep, EPERM, Directory::any, 5},
+    {anyStep, EISDIR, Directory::any, 5},
     {createOutputBit, ENOSPC, Directory::any, 5},  // no room for a new directory entry
-    {writeBit | closeBit, shortWrite, Directory::any, 101},
+    {writeBit | closeBit, host::nothingWritten, Directory::any, 101},
     {writeBit | closeBit, ENOSPC, Directory::any, 101},
     {writeBit | closeBit, EDQUOT, Directory::any, 101},
     {writeBit | closeBit, EFBIG, Directory::any, 101},
-    {anyOperation, EROFS, Directory::any, 150},
-    {anyOperation, ENXIO, Directory::any, 151},
-    {anyOperation, ENODEV, Directory::any, 151},
+    {anyStep, EROFS, Directory::any, 150},
+    {anyStep, ENXIO, Directory::any, 151},
+    {anyStep, ENODEV, Directory::any, 151},
     {readBit, EIO, Directory::any, 161},
     {writeBit | closeBit, EIO, Directory::any, 160},
 };
 
-unsigned bitOf(FileOperation operation) {
-  switch (operation) {
-    case FileOperation::openInput:
+unsigned bitOf(FileStep step) {
+  switch (step) {
+    case FileStep::openInput:
       return openInputBit;
-    case FileOperation::createOutput:
+    case FileStep::createOutput:
       return createOutputBit;
-    case FileOperation::read:
+    case FileStep::read:
       return readBit;
-    case FileOperation::write:
+    case FileStep::write:
       return writeBit;
-    case FileOperation::close:
+    case FileStep::close:
       return closeBit;
   }
   return 0;
@@ -67,9 +69,9 @@ unsigned bitOf(FileOperation operation) {
 
 }  // namespace
 
-int errorNumberFor(FileOperation operation, int errnoValue, bool directoryMissing) {
+int errorNumberFor(FileStep step, int errnoValue, bool directoryMissing) {
   for (const ErrorRow& row : errorTable) {
-    if ((row.operations & bitOf(operation)) == 0 || row.errnoValue != errnoValue) continue;
+    if ((row.steps & bitOf(step)) == 0 || row.errnoValue != errnoValue) continue;
     if (row.directory == Directory::missing && !directoryMissing) continue;
     return row.errorNumber;
   }

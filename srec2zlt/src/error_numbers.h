@@ -4,15 +4,14 @@
 
 namespace srec2zlt {
 
-enum class FileOperation { openInput, createOutput, read, write, close };
-
-// errno stand-in for a write that the system took fewer bytes of without naming a reason.
-inline constexpr int shortWrite = -1;
+// The file operation that failed; a few errno values mean different things at different steps.
+enum class FileStep { openInput, createOutput, read, write, close };
 
 inline constexpr int positionBeyondLineError = 201;
 
+// The error number that reports errnoValue (or host::nothingWritten) raised at the given step.
 // directoryMissing: the name lookup found a directory of the path missing (only consulted for
 // ENOENT, which otherwise means the file itself is missing).
-int errorNumberFor(FileOperation operation, int errnoValue, bool directoryMissing = false);
+int errorNumberFor(FileStep step, int errnoValue, bool directoryMissing = false);
 
 }  // namespace srec2zlt

@@ -7,33 +7,13 @@
 
 #include <cerrno>
 
-#include "error_numbers.h"
-#include "path_lookup.h"
+#include "name_lookup.h"
+#include "write_all.h"
 
 namespace srec2zlt {
 
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-FileDescriptor::~FileDescriptor() {
-  close();
-}
-
-int FileDescriptor::close() {
-  if (fd_ < 0) return 0;
-  const int result = ::close(fd_);
-  fd_ = -1;
-  return result == 0 ? 0 : errno;
-}
-
 OpenResult openForReading(const std::string& name) {
-  const ResolvedPath resolved = resolveIgnoringCase(name);
+  const host::ResolvedPath resolved = host::resolveIgnoringCase(name);
   OpenResult result;
   result.directoryMissing = resolved.directoryMissing;
   const int fd = ::open(resolved.path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -53,7 +33,7 @@ OpenResult openForReading(const std::string& name) {
 }
 
 OpenResult createForWriting(const std::string& name, const FileDescriptor& input) {
-  const ResolvedPath resolved = resolveIgnoringCase(name);
+  const host::ResolvedPath resolved = host::resolveIgnoringCase(name);
   OpenResult result;
   result.directoryMissing = resolved.directoryMissing;
   // No O_TRUNC yet: the file is emptied only once it is known not to be NAME.HEX itself.
@@ -84,17 +64,8 @@ ReadResult readBlock(const FileDescriptor& file, std::span<std::uint8_t> buffer)
   }
 }
 
-int writeAll(const FileDescriptor& file, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t taken = ::write(file.get(), bytes.data(), bytes.size());
-    if (taken < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (taken == 0) return shortWrite;
-    bytes = bytes.subspan(static_cast<std::size_t>(taken));
-  }
-  return 0;
+int writeBlock(const FileDescriptor& file, std::span<const std::uint8_t> bytes) {
+  return host::writeAll(file.get(), bytes.data(), bytes.size());
 }
 
 }  // namespace srec2zlt

@@ -1,5 +1,5 @@
-// NAME.HEX and NAME.ZLT on the system: a file-descriptor owner and the few file operations the
-// run makes, each reporting errno. Platform layer.
+// NAME.HEX and NAME.ZLT on the system: the few file operations the run makes, each reporting
+// errno. Platform layer.
 #pragma once
 
 #include <cstddef>
@@ -7,26 +7,11 @@
 #include <span>
 #include <string>
 
+#include "file_descriptor.h"
+
 namespace srec2zlt {
 
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor();
-
-  int get() const { return fd_; }
-  bool isOpen() const { return fd_ >= 0; }
-  // Closes and reports the outcome: 0 or errno.
-  int close();
-
- private:
-  int fd_ = -1;
-};
+using host::FileDescriptor;
 
 struct OpenResult {
   FileDescriptor file;
@@ -48,7 +33,7 @@ struct ReadResult {
 
 ReadResult readBlock(const FileDescriptor& file, std::span<std::uint8_t> buffer);
 
-// Hands the bytes to the system: 0, errno, or shortWrite when a write took nothing.
-int writeAll(const FileDescriptor& file, std::span<const std::uint8_t> bytes);
+// Hands the bytes to the system: 0, errno, or host::nothingWritten when a write took nothing.
+int writeBlock(const FileDescriptor& file, std::span<const std::uint8_t> bytes);
 
 }  // namespace srec2zlt

@@ -13,6 +13,7 @@
 #include "hex_digit_table.h"
 #include "signals.h"
 #include "srec_converter.h"
+#include "standard_handles.h"
 #include "zlt_writer.h"
 
 using namespace srec2zlt;
@@ -29,69 +30,57 @@ void setUpConsole() {
   openConsole();
 }
 
-FileDescriptor openHexFile(const std::string& name) {
-  OpenResult opened = openForReading(name);
-  if (opened.error != 0)
-    endWithError(errorNumberFor(FileOperation::openInput, opened.error, opened.directoryMissing),
-                 CheckSite::openHexFile);
+// Each file step either succeeds or ends the run with its error number and check site.
+void checkOrEnd(int error, FileStep step, CheckSite site, bool directoryMissing = false) {
+  if (error != 0) endWithError(errorNumberFor(step, error, directoryMissing), site);
+}
+
+FileDescriptor openOrEnd(OpenResult opened, FileStep step, CheckSite site) {
+  checkOrEnd(opened.error, step, site, opened.directoryMissing);
   return std::move(opened.file);
 }
 
-FileDescriptor createZltFile(const std::string& name, const FileDescriptor& hexFile) {
-  OpenResult created = createForWriting(name, hexFile);
-  if (created.error != 0)
-    endWithError(errorNumberFor(FileOperation::createOutput, created.error, created.directoryMissing),
-                 CheckSite::createZltFile);
-  return std::move(created.file);
+void writeOrEnd(const FileDescriptor& file, std::span<const std::uint8_t> bytes, CheckSite site) {
+  checkOrEnd(writeBlock(file, bytes), FileStep::write, site);
+}
+
+void closeOrEnd(FileDescriptor& file, CheckSite site) {
+  checkOrEnd(file.close(), FileStep::close, site);
+}
+
+std::span<const std::uint8_t> readOrEnd(const FileDescriptor& file, std::span<std::uint8_t> buffer, CheckSite site) {
+  const ReadResult got = readBlock(file, buffer);
+  checkOrEnd(got.error, FileStep::read, site);
+  return buffer.first(got.count);
 }
 
 // Hands each full 10240-byte block of the output buffer to the system as it fills.
 class ZltFileSink final : public BlockSink {
  public:
   explicit ZltFileSink(const FileDescriptor& file) : file_(file) {}
-  void takeBlock(std::span<const std::uint8_t> block) override {
-    if (const int error = writeAll(file_, block); error != 0)
-      endWithError(errorNumberFor(FileOperation::write, error), CheckSite::writeBlock);
-  }
+  void takeBlock(std::span<const std::uint8_t> block) override { writeOrEnd(file_, block, CheckSite::writeBlock); }
 
  private:
   const FileDescriptor& file_;
 };
-
-std::span<const std::uint8_t> readHexBlock(const FileDescriptor& hexFile, std::span<std::uint8_t> buffer,
-                                           CheckSite site) {
-  const ReadResult got = readBlock(hexFile, buffer);
-  if (got.error != 0) endWithError(errorNumberFor(FileOperation::read, got.error), site);
-  return buffer.first(got.count);
-}
 
 void showTitle() {
   writeToConsole(titleLine, sizeof titleLine - 1);
   checkPendingBreak();  // the console writer checks the pending break after each batch
 }
 
-void closeHexFile(FileDescriptor& hexFile) {
-  if (const int error = hexFile.close(); error != 0)
-    endWithError(errorNumberFor(FileOperation::close, error), CheckSite::closeHexFile);
-}
-
-// Closing NAME.ZLT first hands over what its buffer still holds; no line end is added.
-void closeZltFile(FileDescriptor& zltFile, std::span<const std::uint8_t> unwritten) {
-  if (const int error = writeAll(zltFile, unwritten); error != 0)
-    endWithError(errorNumberFor(FileOperation::write, error), CheckSite::writeLastBlock);
-  if (const int error = zltFile.close(); error != 0)
-    endWithError(errorNumberFor(FileOperation::close, error), CheckSite::closeZltFile);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::openClosedStandardHandles();  // before any open, so no file takes a standard handle's number
   setUpConsole();
   const HexDigitTable hexDigits = makeHexDigitTable();
   const std::string stem = stemFrom(commandTail(argc, argv));
 
-  FileDescriptor hexFile = openHexFile(fileNameFor(stem, ".HEX"));
-  FileDescriptor zltFile = createZltFile(fileNameFor(stem, ".ZLT"), hexFile);
+  FileDescriptor hexFile =
+      openOrEnd(openForReading(fileNameFor(stem, ".HEX")), FileStep::openInput, CheckSite::openHexFile);
+  FileDescriptor zltFile =
+      openOrEnd(createForWriting(fileNameFor(stem, ".ZLT"), hexFile), FileStep::createOutput, CheckSite::createZltFile);
 
   static std::array<std::uint8_t, fileBufferSize> hexBuffer;
   ZltFileSink zltSink(zltFile);
@@ -103,11 +92,13 @@ int main(int argc, char** argv) {
   while (!conversion.inputEnded()) {
     // Between lines the read is the test for the end of the input; else it is the line's.
     const CheckSite readSite = conversion.atLineStart() ? CheckSite::readAtEndTest : CheckSite::readLine;
-    if (conversion.feed(readHexBlock(hexFile, hexBuffer, readSite)) == LineResult::positionBeyondLine)
+    if (conversion.feed(readOrEnd(hexFile, hexBuffer, readSite)) == LineResult::positionBeyondLine)
       endWithError(positionBeyondLineError, CheckSite::pairPosition);
   }
 
-  closeHexFile(hexFile);
-  closeZltFile(zltFile, zltBuffer.unwritten());
+  closeOrEnd(hexFile, CheckSite::closeHexFile);
+  // Closing NAME.ZLT first hands over what its buffer still holds; no line end is added.
+  writeOrEnd(zltFile, zltBuffer.unwritten(), CheckSite::writeLastBlock);
+  closeOrEnd(zltFile, CheckSite::closeZltFile);
   endRun(0);
 }

@@ -8,6 +8,7 @@
 #include "command_line.h"
 #include "error_numbers.h"
 #include "failure_report.h"
+#include "write_all.h"
 
 namespace srec2zlt {
 namespace {
@@ -49,29 +50,48 @@ TEST(FileNames, ExtensionAppendedUnchangedAndCutTo79) {
 }
 
 struct ErrorCase {
-  FileOperation operation;
+  FileStep step;
   int errnoValue;
   bool directoryMissing;
   int errorNumber;
 };
 
 TEST(ErrorNumbers, EveryRowOfTheTable) {
-  using enum FileOperation;
+  using enum FileStep;
   const ErrorCase cases[] = {
-      {openInput, ENOENT, false, 2},      {openInput, ENOENT, true, 3},      {createOutput, ENOENT, false, 3},
-      {openInput, ENOTDIR, false, 3},     {createOutput, ENOTDIR, false, 3}, {openInput, EMFILE, false, 4},
-      {createOutput, ENFILE, false, 4},   {openInput, EACCES, false, 5},     {createOutput, EACCES, false, 5},
-      {createOutput, EPERM, false, 5},    {createOutput, EISDIR, false, 5},  {read, EISDIR, false, 5},
-      {createOutput, ENOSPC, false, 5},   {write, ENOSPC, false, 101},       {close, ENOSPC, false, 101},
-      {write, shortWrite, false, 101},    {write, EDQUOT, false, 101},       {write, EFBIG, false, 101},
-      {createOutput, EROFS, false, 150},  {write, EROFS, false, 150},        {openInput, ENXIO, false, 151},
-      {createOutput, ENODEV, false, 151}, {read, EIO, false, 161},           {write, EIO, false, 160},
-      {close, EIO, false, 160},           {openInput, ELOOP, false, ELOOP},  {createOutput, ETXTBSY, false, ETXTBSY},
-      {write, EPIPE, false, EPIPE},       {read, EINVAL, false, EINVAL},
+      {openInput, ENOENT, false, 2},
+      {openInput, ENOENT, true, 3},
+      {createOutput, ENOENT, false, 3},
+      {openInput, ENOTDIR, false, 3},
+      {createOutput, ENOTDIR, false, 3},
+      {openInput, EMFILE, false, 4},
+      {createOutput, ENFILE, false, 4},
+      {openInput, EACCES, false, 5},
+      {createOutput, EACCES, false, 5},
+      {createOutput, EPERM, false, 5},
+      {createOutput, EISDIR, false, 5},
+      {read, EISDIR, false, 5},
+      {createOutput, ENOSPC, false, 5},
+      {write, ENOSPC, false, 101},
+      {close, ENOSPC, false, 101},
+      {write, host::nothingWritten, false, 101},
+      {write, EDQUOT, false, 101},
+      {write, EFBIG, false, 101},
+      {createOutput, EROFS, false, 150},
+      {write, EROFS, false, 150},
+      {openInput, ENXIO, false, 151},
+      {createOutput, ENODEV, false, 151},
+      {read, EIO, false, 161},
+      {write, EIO, false, 160},
+      {close, EIO, false, 160},
+      {openInput, ELOOP, false, ELOOP},
+      {createOutput, ETXTBSY, false, ETXTBSY},
+      {write, EPIPE, false, EPIPE},
+      {read, EINVAL, false, EINVAL},
   };
   for (const ErrorCase& c : cases)
-    EXPECT_EQ(errorNumberFor(c.operation, c.errnoValue, c.directoryMissing), c.errorNumber)
-        << "operation " << static_cast<int>(c.operation) << " errno " << c.errnoValue;
+    EXPECT_EQ(errorNumberFor(c.step, c.errnoValue, c.directoryMissing), c.errorNumber)
+        << "step " << static_cast<int>(c.step) << " errno " << c.errnoValue;
 }
 
 TEST(FailureReport, ThreeDigitsAndAFourByFourLocation) {

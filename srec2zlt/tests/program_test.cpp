@@ -6,12 +6,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <regex>
 #include <string>
 
+#include "default_signals.h"
 #include "test_support.h"
 
 namespace srec2zlt::testing {
@@ -201,6 +204,11 @@ const FailureCase failureCases[] = {
      "file/PROG",
      3,
      {}},
+    {"a dangling link where a directory should be",
+     [](const TemporaryDirectory& d) { std::filesystem::create_symlink("nowhere", d / "d"); },
+     "d/PROG",
+     3,
+     {}},
     // (The dynamic loader needs a free descriptor itself, so the limit can only be met at the
     // second open.)
     {"too many open files at the create", writeHex, "PROG", 4, [] { limitOpenFiles(4); }},
@@ -251,8 +259,41 @@ TEST_P(Failures, ReportOnStandardOutputAndStatus) {
   EXPECT_TRUE(isReport(run.standardOutput, GetParam().errorNumber));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Failures, ::testing::ValuesIn(failureCases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+// Each case is named after its description, letters and digits kept, the rest as '_'.
+std::string caseName(const ::testing::TestParamInfo<FailureCase>& info) {
+  std::string name = info.param.what;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Failures, ::testing::ValuesIn(failureCases), caseName);
+
+// A dangling link in the place of NAME.ZLT is followed, as the shell's > does.
+TEST_F(Program, DanglingLinkAsTheOutputCreatesTheFileItNames) {
+  writeHex(dir);
+  std::filesystem::create_symlink("image.zlt", dir / "PROG.ZLT");
+  const ProgramResult run = runProgram(dir.path(), {"PROG"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(readFile(dir / "image.zlt"), smallZlt);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "PROG.ZLT"));
+}
+
+// Standard input and output closed by the shell (srec2zlt PROG <&- >&-): they are opened on
+// /dev/null first, so NAME.HEX and NAME.ZLT do not take their numbers and the failure report
+// is lost instead of landing in NAME.ZLT.
+TEST_F(Program, ClosedStandardHandlesKeepTheReportOutOfTheOutput) {
+  writeFile(dir / "PROG.HEX", "S1070000AABBCCDDEA\r\nS17F0000" + std::string(300, 'A') + "\r\n");
+  const ProgramResult run = runProgram(dir.path(), {"PROG"}, [] {
+    host::testing::resetSignalsToDefault();
+    close(0);
+    close(1);
+  });
+  EXPECT_EQ(run.exitStatus, 201);
+  EXPECT_EQ(readFile(dir / "PROG.ZLT"), "") << "the failure drops what the buffer held";
+  EXPECT_EQ(readFile(dir / "PROG.HEX").substr(0, 8), "S1070000");
+}
 
 TEST_F(Program, MissingInputLeavesAnExistingOutputAlone) {
   writeFile(dir / "PROG.ZLT", "earlier output");
@@ -260,7 +301,8 @@ TEST_F(Program, MissingInputLeavesAnExistingOutputAlone) {
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_TRUE(isReport(run.standardOutput, 2));
   EXPECT_EQ(readFile(dir / "PROG.ZLT"), "earlier output");
-  EXPECT_FALSE(fileExists(dir / "PROG.zlt.new"));
+  const auto entries = std::distance(std::filesystem::directory_iterator(dir.path()), {});
+  EXPECT_EQ(entries, 1) << "nothing is created beside it";
 }
 
 TEST_F(Program, ReadOnlyOutputIsRefusedAndKept) {

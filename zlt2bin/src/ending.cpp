@@ -1,7 +1,6 @@
 // The endings: the error report, the closing prompt, closing the files, restoring the display.
 #include "ending.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,9 +29,11 @@ void writeConsoleText(Session& session, std::string_view text) {
   session.flusher.flush();
 }
 
+// Every ending after NAME.bin is open cuts it to the bytes written, so an older, longer file
+// never keeps its tail behind the new image.
 void closeFiles(Session& session) {
   session.input.close();
-  session.output.close();
+  cutAndClose(session.output);
 }
 
 void pause() {
@@ -61,14 +62,6 @@ void showClosingPrompt(Session& session) {
   std::exit(0);
 }
 
-// Returns 0 or the errno of the failure; devices and pipes have no length to cut.
-int truncateRegularFile(int fd, off_t length) {
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) return errno;
-  if (!S_ISREG(status.st_mode) || status.st_size <= length) return 0;
-  return ::ftruncate(fd, length) == 0 ? 0 : errno;
-}
-
 [[noreturn]] void endAfterFailureOrBreak(Session& session) {
   closeFiles(session);
   if (!session.outputRedirected && !session.inputRedirected) showClosingPrompt(session);
@@ -78,7 +71,7 @@ int truncateRegularFile(int fd, off_t length) {
 }  // namespace
 
 void endWithError(Session& session, int errorNumber, CheckSite site) {
-  writeConsoleText(session, errorReport(errorNumber, locationBase(), static_cast<std::uint16_t>(site)));
+  writeConsoleText(session, formatFailureReport(errorNumber, locationBase(), site));
   endAfterFailureOrBreak(session);
 }
 
@@ -88,16 +81,16 @@ void endOnBreak(Session& session) {
   endAfterFailureOrBreak(session);
 }
 
-void endNormally(Session& session, off_t bytesWritten) {
-  // An older, longer NAME.bin must not keep its tail behind the new image.
-  if (int error = truncateRegularFile(session.output.get(), bytesWritten); error != 0) {
-    endWithError(session, errorNumberFor(error, FileStep::Close), CheckSite::closeOutput);
+void endNormally(Session& session) {
+  if (int error = cutOutput(); error != 0) {
+    endWithError(session, errorNumberFor(FileStep::close, error), CheckSite::closeOutput);
   }
   if (int error = session.input.close(); error != 0) {
-    endWithError(session, errorNumberFor(error, FileStep::Close), CheckSite::closeInput);
+    endWithError(session, errorNumberFor(FileStep::close, error), CheckSite::closeInput);
   }
+  stopCutting();
   if (int error = session.output.close(); error != 0) {
-    endWithError(session, errorNumberFor(error, FileStep::Close), CheckSite::closeOutput);
+    endWithError(session, errorNumberFor(FileStep::close, error), CheckSite::closeOutput);
   }
   finish();
 }

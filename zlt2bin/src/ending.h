@@ -10,6 +10,6 @@ namespace zlt2bin {
 
 [[noreturn]] void endWithError(Session& session, int errorNumber, CheckSite site);
 [[noreturn]] void endOnBreak(Session& session);
-[[noreturn]] void endNormally(Session& session, off_t bytesWritten);
+[[noreturn]] void endNormally(Session& session);
 
 }  // namespace zlt2bin

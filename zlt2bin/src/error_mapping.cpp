@@ -3,11 +3,13 @@
 
 #include <cerrno>
 
+#include "write_all.h"
+
 namespace zlt2bin {
 namespace {
 
 enum StepSet : unsigned {
-  creating = 1u << static_cast<unsigned>(FileStep::CreateInput) | 1u << static_cast<unsigned>(FileStep::CreateOutput),
+  creating = 1u << static_cast<unsigned>(FileStep::createInput) | 1u << static_cast<unsigned>(FileStep::createOutput),
   anyStep = ~0u,
 };
 
@@ -41,6 +43,8 @@ constexpr Row table[] = {
 #if EWOULDBLOCK != EAGAIN
     {EWOULDBLOCK, anyStep, errorPermissionDenied},
 #endif
+    // A write that took nothing without naming a reason: the device is full.
+    {host::nothingWritten, anyStep, errorDiskFull},
     {ENOSPC, anyStep, errorDiskFull},
     {EDQUOT, anyStep, errorDiskFull},
     {EFBIG, anyStep, errorDiskFull},
@@ -52,7 +56,7 @@ constexpr Row table[] = {
 
 }  // namespace
 
-int errorNumberFor(int errnoValue, FileStep step) {
+int errorNumberFor(FileStep step, int errnoValue) {
   const unsigned stepBit = 1u << static_cast<unsigned>(step);
   for (const Row& row : table) {
     if (row.errnoValue == errnoValue && (row.steps & stepBit) != 0) return row.errorNumber;

@@ -14,9 +14,10 @@ inline constexpr int errorAccess = 75;
 inline constexpr int errorPathNotFound = 76;
 
 // The file operation that failed; a few errno values mean different things at different steps.
-enum class FileStep { OpenInput, CreateInput, OpenOutput, CreateOutput, Read, Write, Close };
+enum class FileStep { openInput, createInput, openOutput, createOutput, read, write, close };
 
-// The error number (1..255) that reports errnoValue raised at the given step.
-int errorNumberFor(int errnoValue, FileStep step);
+// The error number (1..255) that reports errnoValue (or host::nothingWritten) raised at the
+// given step.
+int errorNumberFor(FileStep step, int errnoValue);
 
 }  // namespace zlt2bin

@@ -1,44 +1,17 @@
-// The two files of a run on Linux: the file-descriptor owner, the case-insensitive lookup,
-// opening (creating a missing file first) and the positioned reads and writes.
 #include "files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <cstddef>
-#include <cstring>
-#include <memory>
-#include <optional>
+#include <cstdint>
 #include <utility>
 
-#include "error_mapping.h"
+#include "write_all.h"
 
 namespace zlt2bin {
-
-FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-FileDescriptor::~FileDescriptor() {
-  close();
-}
-
-int FileDescriptor::close() {
-  if (fd_ < 0) return 0;
-  // Linux releases the descriptor even when close fails, EINTR included, so it is never retried.
-  const int result = ::close(std::exchange(fd_, -1));
-  return result == 0 ? 0 : errno;
-}
-
 namespace {
 
 // A file named by the user must not become the controlling terminal, and a named pipe must
@@ -51,50 +24,19 @@ void waitOnReadsAndWrites(int fd) {
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
-// ASCII letters only, whatever the locale: the names are byte strings.
-unsigned char foldCase(unsigned char byte) {
-  return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - ('a' - 'A')) : byte;
+OpenResult failed(int errnoValue, FileStep step) {
+  return {FileDescriptor(), errnoValue, step};
 }
 
-bool sameIgnoringCase(const char* name, const std::string& wanted) {
-  std::size_t i = 0;
-  for (; name[i] != '\0' && i < wanted.size(); ++i) {
-    if (foldCase(static_cast<unsigned char>(name[i])) != foldCase(static_cast<unsigned char>(wanted[i]))) {
-      return false;
-    }
-  }
-  return name[i] == '\0' && i == wanted.size();
-}
-
-bool entryExists(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
-// The smallest name in byte order among those in directory that match component but for case.
-std::optional<std::string> matchIgnoringCase(const std::string& directory, const std::string& component) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
-  if (!dir) return std::nullopt;
-  std::optional<std::string> best;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    if (!sameIgnoringCase(entry->d_name, component)) continue;
-    if (!best || std::strcmp(entry->d_name, best->c_str()) < 0) best = entry->d_name;
-  }
-  return best;
-}
-
-Opened failed(int errnoValue, FileStep step) {
-  return {FileDescriptor(), errorNumberFor(errnoValue, step)};
-}
-
-// Creates a missing file empty and closes it. Another process creating it meanwhile is fine.
+// Creates a missing file empty and closes it. Without O_EXCL, so that a dangling symbolic link
+// creates the file it names; another process creating the file meanwhile is fine too.
 int createEmpty(const std::string& path) {
-  FileDescriptor created(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | openFlags, 0666));
-  if (!created.isOpen()) return errno == EEXIST ? 0 : errno;
+  FileDescriptor created(::open(path.c_str(), O_WRONLY | O_CREAT | openFlags, 0666));
+  if (!created.isOpen()) return errno;
   return created.close();
 }
 
-Opened openCreatingMissing(const std::string& path, int access, FileStep openStep, FileStep createStep) {
+OpenResult openCreatingMissing(const std::string& path, int access, FileStep openStep, FileStep createStep) {
   FileDescriptor file(::open(path.c_str(), access | openFlags));
   if (!file.isOpen() && errno == ENOENT) {
     if (const int error = createEmpty(path); error != 0) return failed(error, createStep);
@@ -102,49 +44,40 @@ Opened openCreatingMissing(const std::string& path, int access, FileStep openSte
   }
   if (!file.isOpen()) return failed(errno, openStep);
   waitOnReadsAndWrites(file.get());
-  return {std::move(file), 0};
+  return {std::move(file), 0, openStep};
 }
+
+bool sameFile(const struct stat& left, const struct stat& right) {
+  return left.st_dev == right.st_dev && left.st_ino == right.st_ino;
+}
+
+// What cutOutput() reaches from a signal handler: plain loads and stores that cannot tear.
+std::atomic<int> outputToCut{-1};
+std::atomic<std::int64_t> outputLength{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::int64_t>::is_always_lock_free);
 
 }  // namespace
 
-std::string findExisting(const std::string& path) {
-  std::string found = !path.empty() && path.front() == '/' ? "/" : "";
-  bool lookingUp = true;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string component = path.substr(start, end - start);
-    start = end + 1;
-    if (component.empty()) continue;
-    const std::string directory = found.empty() ? "." : found;
-    if (!found.empty() && found.back() != '/') found += '/';
-    if (lookingUp && component != "." && component != ".." && !entryExists(found + component)) {
-      const std::optional<std::string> match = matchIgnoringCase(directory, component);
-      if (match) {
-        found += *match;
-        continue;
-      }
-      // Nothing below a missing component can exist.
-      lookingUp = false;
-    }
-    found += component;
-  }
-  return found.empty() ? path : found;
-}
-
-Opened openInput(const std::string& systemPath) {
-  Opened opened = openCreatingMissing(systemPath, O_RDONLY, FileStep::OpenInput, FileStep::CreateInput);
-  if (opened.errorNumber != 0) return opened;
+OpenResult openInput(const std::string& systemPath) {
+  OpenResult opened = openCreatingMissing(systemPath, O_RDONLY, FileStep::openInput, FileStep::createInput);
+  if (opened.error != 0) return opened;
   // Linux opens a directory for reading without complaint; reading it is refused later.
   struct stat status {};
-  if (::fstat(opened.file.get(), &status) != 0) return failed(errno, FileStep::OpenInput);
-  if (S_ISDIR(status.st_mode)) return failed(EISDIR, FileStep::OpenInput);
+  if (::fstat(opened.file.get(), &status) != 0) return failed(errno, FileStep::openInput);
+  if (S_ISDIR(status.st_mode)) return failed(EISDIR, FileStep::openInput);
   return opened;
 }
 
-Opened openOutput(const std::string& systemPath) {
-  return openCreatingMissing(systemPath, O_WRONLY, FileStep::OpenOutput, FileStep::CreateOutput);
+OpenResult openOutput(const std::string& systemPath, const FileDescriptor& input) {
+  OpenResult opened = openCreatingMissing(systemPath, O_WRONLY, FileStep::openOutput, FileStep::createOutput);
+  if (opened.error != 0) return opened;
+  struct stat output {};
+  struct stat inputStatus {};
+  if (::fstat(opened.file.get(), &output) != 0 || ::fstat(input.get(), &inputStatus) != 0) {
+    return failed(errno, FileStep::openOutput);
+  }
+  if (sameFile(output, inputStatus)) return failed(EACCES, FileStep::openOutput);
+  return opened;
 }
 
 ssize_t readPairAt(int fd, unsigned char (&pair)[2], off_t offset) {
@@ -162,9 +95,46 @@ int writeByteAt(int fd, unsigned char byte, off_t offset) {
     put = ::pwrite(fd, &byte, 1, offset);
   } while (put < 0 && errno == EINTR);
   if (put == 1) return 0;
-  // Nothing written without an error: the device is full.
-  if (put == 0) return errorDiskFull;
-  return errorNumberFor(errno, FileStep::Write);
+  return put == 0 ? host::nothingWritten : errno;
+}
+
+void cutAtEveryEnding(int fd) {
+  struct stat status {};
+  // Devices and pipes have no length to cut.
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
+  outputLength.store(0);
+  outputToCut.store(fd);
+}
+
+void noteOutputLength(off_t length) {
+  outputLength.store(length, std::memory_order_relaxed);
+}
+
+int cutOutput() {
+  const int fd = outputToCut.load();
+  if (fd < 0) return 0;
+  const auto length = static_cast<off_t>(outputLength.load());
+  const int savedErrno = errno;
+  int outcome = 0;
+  // Only a file longer than the bytes written is cut; any other is not touched.
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    outcome = errno;
+  } else if (status.st_size > length && ::ftruncate(fd, length) != 0) {
+    outcome = errno;
+  }
+  errno = savedErrno;
+  return outcome;
+}
+
+void stopCutting() {
+  outputToCut.store(-1);
+}
+
+void cutAndClose(FileDescriptor& output) {
+  (void)cutOutput();
+  stopCutting();
+  (void)output.close();
 }
 
 }  // namespace zlt2bin

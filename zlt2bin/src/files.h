@@ -1,57 +1,54 @@
-// The two files of a run on Linux: the file-descriptor owner, the case-insensitive lookup,
-// opening (creating a missing file first) and the positioned reads and writes. The only file of
-// the name and file layers that makes system calls.
+// The two files of a run on Linux: opening (creating a missing file first), the positioned
+// reads and writes, and cutting NAME.bin to the bytes written. Every failure comes back as
+// errno (or host::nothingWritten); the check site maps it. The only file of the name and file
+// layers that makes system calls.
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
 
+#include "error_mapping.h"
+#include "file_descriptor.h"
+
 namespace zlt2bin {
 
-// Owns one file descriptor and closes it once.
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept;
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor();  // closes without a word; close() first where the outcome matters
+using host::FileDescriptor;
 
-  int get() const { return fd_; }
-  bool isOpen() const { return fd_ >= 0; }
-  // Returns 0, or the errno of a failed close. Either way the descriptor is gone afterwards.
-  int close();
-
- private:
-  int fd_ = -1;
-};
-
-// The path with each existing component in its spelling on disk: the exact spelling when it
-// exists, else the first case-insensitive (ASCII) match in byte order of the names. From the
-// first component that does not exist on, the given spelling stays. "." and ".." pass through.
-std::string findExisting(const std::string& path);
-
-struct Opened {
+struct OpenResult {
   FileDescriptor file;
-  int errorNumber = 0;  // 0, or the error number of the failed open or create
+  int error = 0;                        // errno when the file could not be opened or created
+  FileStep step = FileStep::openInput;  // the step that failed
 };
 
 // Opens the existing file read-only; a missing one is first created empty (mode 0666 less the
-// umask) and closed. A directory of that name is refused.
-Opened openInput(const std::string& systemPath);
+// umask) and closed. A dangling symbolic link is followed, as the shell's > does: the file it
+// names is created. A directory of that name is refused.
+OpenResult openInput(const std::string& systemPath);
 
-// The same for writing only. An existing file is not shortened.
-Opened openOutput(const std::string& systemPath);
+// The same for writing only. An existing file is not shortened. The file that input is open on
+// is refused (EACCES) before a byte is written to it.
+OpenResult openOutput(const std::string& systemPath, const FileDescriptor& input);
 
 // One positioned read of 2 bytes at offset; the bytes it did not get are set to 0x00. Returns
 // the count read (0, 1 or 2), or -1 with errno set.
 ssize_t readPairAt(int fd, unsigned char (&pair)[2], off_t offset);
 
-// One positioned write of 1 byte at offset. Returns 0, 61 when nothing was written, or the
-// error number of the errno.
+// One positioned write of 1 byte at offset. Returns 0, errno, or host::nothingWritten.
 int writeByteAt(int fd, unsigned char byte, off_t offset);
+
+// NAME.bin is cut to the bytes written at every ending, the fatal-signal endings included, so
+// the tail of an older, longer file never stays behind the new image. The state is
+// process-wide so that a signal handler can reach it.
+//
+// From now on cutOutput() cuts fd (when it is a regular file) to the length noted last.
+void cutAtEveryEnding(int fd);
+void noteOutputLength(off_t length);
+// Returns 0 or the errno of the cut; does nothing when no file is to be cut. Async-signal-safe.
+int cutOutput();
+// No file is to be cut any more: called before NAME.bin is closed.
+void stopCutting();
+// Cuts, stops cutting and closes output; a failure of either goes unreported.
+void cutAndClose(FileDescriptor& output);
 
 }  // namespace zlt2bin

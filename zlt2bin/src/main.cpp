@@ -10,8 +10,10 @@
 #include "error_mapping.h"
 #include "file_names.h"
 #include "files.h"
+#include "name_lookup.h"
 #include "pair_decoding.h"
 #include "session.h"
+#include "standard_handles.h"
 #include "terminal.h"
 
 using namespace zlt2bin;
@@ -28,16 +30,20 @@ std::string currentDirectory() {
   return directory;
 }
 
-// Forms stem + extension, applies the name rules and opens the file the given way; a name that
-// breaks the rules fails before any file is touched.
-FileDescriptor openNamed(Session& session, const std::string& stem, const char* extension,
-                         Opened (*openFile)(const std::string&), CheckSite site) {
-  const std::string directory = currentDirectory();
-  if (directory.empty()) endWithError(session, errorDeviceUnavailable, site);
-  const CheckedName name = checkFileName(stem + extension, directory);
-  if (name.errorNumber != 0) endWithError(session, name.errorNumber, site);
-  Opened opened = openFile(findExisting(name.systemPath));
-  if (opened.errorNumber != 0) endWithError(session, opened.errorNumber, site);
+// Applies the name rules to stem + extension; a name that breaks them ends the run before any
+// file is touched. The current directory is learned only for a relative name. Returns the path
+// to open, each existing component found without regard to case.
+std::string systemPathOrEnd(Session& session, const std::string& name, CheckSite site) {
+  const bool relative = name.empty() || (name.front() != '/' && name.front() != '\\');
+  const std::string directory = relative ? currentDirectory() : std::string();
+  if (relative && directory.empty()) endWithError(session, errorDeviceUnavailable, site);
+  const CheckedName checked = checkFileName(name, directory);
+  if (checked.errorNumber != 0) endWithError(session, checked.errorNumber, site);
+  return host::resolveIgnoringCase(checked.systemPath).path;
+}
+
+FileDescriptor openOrEnd(Session& session, OpenResult opened, CheckSite site) {
+  if (opened.error != 0) endWithError(session, errorNumberFor(opened.step, opened.error), site);
   return std::move(opened.file);
 }
 
@@ -59,6 +65,8 @@ std::string askForStem(Session& session) {
 }  // namespace
 
 int main() {
+  host::openClosedStandardHandles();  // before any open, so no file takes a standard handle's number
+  terminal::setSignalCleanup([] { (void)cutOutput(); });
   // Start. The system version checks of the original platform always pass on Linux, and its
   // extended break checking (saved, switched off, restored) has no counterpart here, so those
   // steps do nothing. Device failures come back as errno values, mapped by one table.
@@ -73,8 +81,11 @@ int main() {
   std::int64_t writePos = 0;
   const std::string stem = askForStem(session);
 
-  session.input = openNamed(session, stem, ".zlt", openInput, CheckSite::openInput);
-  session.output = openNamed(session, stem, ".bin", openOutput, CheckSite::openOutput);
+  session.input = openOrEnd(session, openInput(systemPathOrEnd(session, stem + ".zlt", CheckSite::openInput)),
+                            CheckSite::openInput);
+  const std::string outputPath = systemPathOrEnd(session, stem + ".bin", CheckSite::openOutput);
+  session.output = openOrEnd(session, openOutput(outputPath, session.input), CheckSite::openOutput);
+  cutAtEveryEnding(session.output.get());
 
   terminal::allowInterruptKeys(true);
   // Pairs are taken by position, not by line: every line of a ZLT file has an even length, so
@@ -83,24 +94,26 @@ int main() {
   do {
     unsigned char pair[2] = {0, 0};
     const ssize_t got = readPairAt(session.input.get(), pair, readPos - 1);
-    if (got < 0) endWithError(session, errorNumberFor(errno, FileStep::Read), CheckSite::readPair);
+    if (got < 0) endWithError(session, errorNumberFor(FileStep::read, errno), CheckSite::readPair);
     // A short read leaves its missing bytes 0x00; the last pair is still decoded.
     atEnd = got < 2;
     const unsigned char hiChar = upperCase(pair[0]);
     const unsigned char loChar = upperCase(pair[1]);
     const int value = decodePair(hiChar, loChar);
     if (value >= 0 && value <= 255) {
+      // The byte goes to NAME.bin before its pair line is shown, so every byte shown is in the
+      // file whenever the run stops, by SIGKILL too.
+      const int error = writeByteAt(session.output.get(), static_cast<unsigned char>(value), writePos);
+      if (error == 0) noteOutputLength(++writePos);
       session.dialogue.showPairLine(hiChar, loChar, value);
-      ++writePos;
-      const int error = writeByteAt(session.output.get(), static_cast<unsigned char>(value), writePos - 1);
       if (error != 0) {
-        // A full disk closes the output before the report, so it keeps every byte written.
-        if (error == errorDiskFull) session.output.close();
-        endWithError(session, error, CheckSite::writeByte);
+        // A failed write closes NAME.bin before the report, so it keeps every byte written.
+        cutAndClose(session.output);
+        endWithError(session, errorNumberFor(FileStep::write, error), CheckSite::writeByte);
       }
     }
     readPos += 2;
   } while (!atEnd);
 
-  endNormally(session, writePos);
+  endNormally(session);
 }

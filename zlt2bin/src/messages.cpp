@@ -43,9 +43,9 @@ constexpr Message table[] = {
 // The module name field is printed whole, blanks and all.
 constexpr std::string_view moduleName = "TORB    ";
 
-void appendHex4(std::string& out, std::uint16_t value) {
+void putHex4(char* to, std::uint16_t value) {
   constexpr char digits[] = "0123456789ABCDEF";
-  for (int shift = 12; shift >= 0; shift -= 4) out += digits[(value >> shift) & 0xF];
+  for (int index = 0; index < 4; ++index) to[index] = digits[(value >> (12 - 4 * index)) & 0xF];
 }
 
 const Message* find(int number) {
@@ -62,7 +62,7 @@ std::string_view messageText(int number) {
   return (message != nullptr ? message : find(messageUnprintableError))->text;
 }
 
-std::string errorReport(int errorNumber, std::uint16_t locationHigh, std::uint16_t locationLow) {
+std::string formatFailureReport(int errorNumber, std::uint16_t locationHigh, CheckSite site) {
   // Only error numbers select an error text; the report pieces above 255 are not errors.
   const bool isError = errorNumber >= 1 && errorNumber <= 255;
   std::string report = "\r\n";
@@ -71,9 +71,11 @@ std::string errorReport(int errorNumber, std::uint16_t locationHigh, std::uint16
   report += messageText(messageModule);
   report += moduleName;
   report += messageText(messageAtAddress);
-  appendHex4(report, locationHigh);
-  report += ':';
-  appendHex4(report, locationLow);
+  char location[9];
+  putHex4(location, locationHigh);
+  location[4] = ':';
+  putHex4(location + 5, static_cast<std::uint16_t>(site));
+  report.append(location, sizeof location);
   report += "\r\n";
   return report;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "check_sites.h"
+
 namespace zlt2bin {
 
 // Error numbers run from 1 to 255; the other texts sit under numbers above that range.
@@ -21,8 +23,9 @@ inline constexpr int messageUnprintableError = 263;
 // The text under that number, or "Unprintable error" when the table has none.
 std::string_view messageText(int number);
 
-// CR LF, the error text, " in ", "module ", "TORB" and four blanks, " at address ", the code
-// location as XXXX:XXXX in capital hex digits, CR LF.
-std::string errorReport(int errorNumber, std::uint16_t locationHigh, std::uint16_t locationLow);
+// The error report: CR LF, the error text, " in ", "module ", "TORB" and four blanks,
+// " at address ", the code location as XXXX:XXXX in capital hex digits (its second half names
+// the check site), CR LF.
+std::string formatFailureReport(int errorNumber, std::uint16_t locationHigh, CheckSite site);
 
 }  // namespace zlt2bin

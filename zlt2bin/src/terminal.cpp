@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "standard_handles.h"
+
 namespace zlt2bin::terminal {
 namespace {
 
@@ -35,6 +37,7 @@ struct State {
 };
 
 State state;
+void (*signalCleanup)() = nullptr;
 
 void writeAll(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
@@ -50,6 +53,7 @@ void writeAll(int fd, const char* bytes, std::size_t length) {
 
 void onFatalSignal(int signo) {
   const int savedErrno = errno;
+  if (signalCleanup != nullptr) signalCleanup();
   restore();
   errno = savedErrno;
   // restore() gave the previous disposition back; with the default one the re-raised signal
@@ -91,9 +95,11 @@ Facts open() {
 }
 
 bool isConsole(int fd) {
-  if (!::isatty(fd)) return false;
-  const pid_t session = ::tcgetsid(fd);
-  return session != -1 && session == ::getsid(0);
+  return host::isConsole(fd);
+}
+
+void setSignalCleanup(void (*cleanup)()) {
+  signalCleanup = cleanup;
 }
 
 void enterRawMode() {

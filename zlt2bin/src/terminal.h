@@ -33,6 +33,9 @@ void noteScreenDrawn(int rows, TerminalKind kind);
 // The model's cursor, where the display puts the visible cursor back at the end.
 void noteCursor(int row, int column);
 
+// Runs first in every fatal-signal ending; must be async-signal-safe.
+void setSignalCleanup(void (*cleanup)());
+
 // Puts the display, the terminal mode and the signal handlers back. Idempotent and
 // async-signal-safe.
 void restore();

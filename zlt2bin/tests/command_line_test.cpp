@@ -33,6 +33,9 @@
 #include <utility>
 #include <vector>
 
+#include "default_signals.h"
+#include "terminal_emulator.h"
+
 namespace zlt2bin {
 namespace {
 
@@ -77,8 +80,9 @@ bool setImmutable(const fs::path& path, bool on) {
 
 struct Limits {
   rlim_t openFiles = RLIM_INFINITY;
-  rlim_t fileSize = RLIM_INFINITY;  // SIGXFSZ is ignored, so a write past it fails with EFBIG
-  bool fixedLoadAddress = false;    // address space randomisation off for the child
+  rlim_t fileSize = RLIM_INFINITY;       // SIGXFSZ is ignored, so a write past it fails with EFBIG
+  bool fixedLoadAddress = false;         // address space randomisation off for the child
+  bool workingDirectoryRemoved = false;  // the child's working directory is removed before exec
 };
 
 struct Outcome {
@@ -170,7 +174,12 @@ Outcome Sandbox::run(const std::vector<std::string>& arguments, const std::strin
   if (pid == 0) {
     // Only async-signal-safe calls from here to exec.
     ::setsid();  // no controlling terminal, as under CI
+    host::testing::resetSignalsToDefault();
     if (::chdir(workDir.c_str()) != 0) ::_exit(126);
+    if (limits.workingDirectoryRemoved &&
+        (::mkdir("gone", 0700) != 0 || ::chdir("gone") != 0 || ::rmdir("../gone") != 0)) {
+      ::_exit(126);
+    }
     const int in = ::open(inPath.c_str(), O_RDONLY);
     const int out = outToPipe ? outPipe[1] : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -412,6 +421,54 @@ INSTANTIATE_TEST_SUITE_P(
                  "PROG.bin"},
         NameCase{"blanks around the stem", "  PROG  ", {{"PROG.zlt", "4F"}}, {"PROG.bin", "PROG.zlt"}, "PROG.bin"}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return caseName(info.param.name); });
+
+// A dangling symbolic link in the place of either file is followed, as the shell's > does: the
+// file it names is created.
+TEST(CommandLineFiles, DanglingLinkCreatesTheFileItNames) {
+  struct Case {
+    const char* link;
+    const char* target;
+    std::string zlt;  // PROG.zlt, unless it is the link
+    std::vector<std::string> tree;
+    std::string out;  // after the answered prompt
+    std::string targetBytes;
+  };
+  for (const Case& c :
+       {Case{"PROG.bin", "image.bin", "4F", {"PROG.bin -> image.bin", "PROG.zlt", "image.bin"}, "4F 79 \r\n", "\x4F"},
+        Case{"PROG.zlt", "text.zlt", "", {"PROG.bin", "PROG.zlt -> text.zlt", "text.zlt"}, "", ""}}) {
+    SCOPED_TRACE(c.link);
+    Sandbox box;
+    if (std::string(c.link) != "PROG.zlt") box.put("PROG.zlt", c.zlt);
+    fs::create_symlink(c.target, box / c.link);
+    const Outcome run = box.zlt2bin("PROG\r");
+    expectCleanExit(run);
+    EXPECT_EQ(run.out, answered("PROG") + c.out);
+    EXPECT_EQ(box.tree(), c.tree);
+    EXPECT_EQ(box.bytesOf(c.target), c.targetBytes);
+  }
+}
+
+// The current directory is needed only for a relative name: with it removed, an absolute stem
+// still works, and a relative one finds no current directory to name (68).
+TEST(CommandLineFiles, RemovedWorkingDirectoryKeepsAbsoluteStemsWorking) {
+  char pattern[] = "/tmp/zXXXXXX";  // components the name rules accept
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path elsewhere = pattern;
+  writeFile(elsewhere / "PROG.zlt", "4F");
+  Sandbox box;
+  Limits limits;
+  limits.workingDirectoryRemoved = true;
+  const std::string stem = (elsewhere / "PROG").string();
+  const Outcome absolute = box.zlt2bin(stem + "\r", limits);
+  const Outcome relative = box.zlt2bin("PROG\r", limits);
+  const std::optional<std::string> bin = contentsOf(elsewhere / "PROG.bin");
+  fs::remove_all(elsewhere);
+  expectCleanExit(absolute);
+  EXPECT_EQ(absolute.out, answered(stem) + "4F 79 \r\n");
+  EXPECT_EQ(bin, "\x4F");
+  expectCleanExit(relative);
+  EXPECT_TRUE(isReport(relative.out, answered("PROG"), "Device unavailable"));
+}
 
 // ---------------------------------------------------------------------------------------------
 // The dialogue on redirected standard input and output.
@@ -710,6 +767,37 @@ TEST(CommandLineFailureReport, DiskFullKeepsTheBytesWrittenBefore) {
   EXPECT_EQ(box.bytesOf("PROG.bin"), "AB");
 }
 
+// NAME.bin that is NAME.zlt under another name would take the image over its own input.
+TEST(CommandLineFailureReport, OutputThatIsTheInputIsRefused) {
+  for (const bool symbolic : {true, false}) {
+    SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
+    Sandbox box;
+    box.put("PROG.ZLT", "4F41");
+    if (symbolic) {
+      fs::create_symlink("PROG.ZLT", box / "PROG.bin");
+    } else {
+      fs::create_hard_link(box / "PROG.ZLT", box / "PROG.bin");
+    }
+    const std::vector<std::string> before = box.tree();
+    const Outcome run = box.zlt2bin("PROG\r");
+    expectCleanExit(run);
+    EXPECT_TRUE(isReport(run.out, answered("PROG"), "Path/File access error")) << "before any pair line";
+    EXPECT_EQ(box.bytesOf("PROG.ZLT"), "4F41");
+    EXPECT_EQ(box.tree(), before);
+  }
+}
+
+// An ending after a failure cuts an older, longer NAME.bin to the bytes of this run too.
+TEST(CommandLineFailureReport, FailureAfterTheOpenCutsAnOlderLongerOutput) {
+  Sandbox box;
+  fs::create_symlink("/proc/self/mem", box / "PROG.zlt");
+  box.put("PROG.bin", "0123456789");
+  const Outcome run = box.zlt2bin("PROG\r");
+  expectCleanExit(run);
+  EXPECT_TRUE(isReport(run.out, answered("PROG"), "Device I/O error"));
+  EXPECT_EQ(box.bytesOf("PROG.bin"), "");
+}
+
 // A read that the system refuses: the process's own memory file fails with EIO at offset 0.
 TEST(CommandLineFailureReport, FailedReadIsADeviceError) {
   Sandbox box;
@@ -846,6 +934,50 @@ TEST(CommandLineFailureReport, TooManyOpenFilesFailsTheOutputOpen) {
     EXPECT_EQ(run.out, answered("PROG") + "4F 79 \r\n");
     EXPECT_EQ(box.bytesOf("PROG.bin"), "\x4F");
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Standard handles that the shell closed (<&-, >&-), on a terminal: each is opened on /dev/null
+// before anything else, so that neither the terminal nor a file takes its number.
+
+using testing::TerminalEmulator;
+using testing::TerminalOptions;
+
+TerminalOptions inWork(const Sandbox& box) {
+  TerminalOptions options;
+  options.workingDirectory = box.work();
+  return options;
+}
+
+TEST(CommandLineClosedHandles, ClosedStandardInputEndsThePromptAtOnce) {
+  Sandbox box;
+  box.put("PROG.zlt", "4F");
+  TerminalOptions options = inWork(box);
+  options.standardOutput = box / "out.txt";
+  TerminalEmulator t(80, 25, {"/bin/sh", "-c", "exec \"$0\" <&-", zlt2binPath}, options);
+  ASSERT_TRUE(t.waitForExit(std::chrono::seconds(5))) << "the run waits for keys\n" << t.screenDump();
+  EXPECT_EQ(t.exitStatus(), 0) << t.exitDescription();
+  EXPECT_TRUE(isReport(box.bytesOf("out.txt").value_or(""), prompt, "Input past end of file"));
+  EXPECT_FALSE(fs::exists(box / "PROG.bin"));
+}
+
+TEST(CommandLineClosedHandles, ClosedStandardOutputLosesItsBytes) {
+  Sandbox box;
+  box.put("PROG.zlt", "4F");
+  TerminalEmulator t(80, 25, {"/bin/sh", "-c", "exec \"$0\" >&-", zlt2binPath}, inWork(box));
+  // With standard output redirected the editor waits at the start of row 1, its cursor shaped
+  // for overwrite mode, which also says that the keyboard is in raw mode.
+  ASSERT_TRUE(t.waitFor([&] {
+    return t.cursorVisible() && t.cursorShape() == testing::CursorShape::Underline && t.cursorRow() == 1 &&
+           t.cursorColumn() == 1;
+  })) << t.screenDump();
+  t.type("PROG\r");
+  ASSERT_TRUE(t.waitForExit()) << t.screenDump();
+  EXPECT_EQ(t.exitStatus(), 0) << t.exitDescription();
+  EXPECT_EQ(t.trimmedRowText(1), "PROG") << "the screen shows only the typed line\n" << t.screenDump();
+  EXPECT_EQ(t.findRow("Vpisi"), 0) << t.screenDump();
+  EXPECT_EQ(t.findRow("4F 79"), 0) << t.screenDump();
+  EXPECT_EQ(box.bytesOf("PROG.bin"), "\x4F");
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "write_all.h"
+
 namespace zlt2bin {
 namespace {
 
-constexpr FileStep everyStep[] = {FileStep::OpenInput,    FileStep::CreateInput, FileStep::OpenOutput,
-                                  FileStep::CreateOutput, FileStep::Read,        FileStep::Write,
-                                  FileStep::Close};
+constexpr FileStep everyStep[] = {FileStep::openInput,    FileStep::createInput, FileStep::openOutput,
+                                  FileStep::createOutput, FileStep::read,        FileStep::write,
+                                  FileStep::close};
 
 TEST(ErrorNumberFor, SameNumberAtEveryStep) {
   struct Case {
@@ -50,7 +52,7 @@ TEST(ErrorNumberFor, SameNumberAtEveryStep) {
   };
   for (const Case& c : cases) {
     for (FileStep step : everyStep) {
-      EXPECT_EQ(errorNumberFor(c.errnoValue, step), c.number)
+      EXPECT_EQ(errorNumberFor(step, c.errnoValue), c.number)
           << std::strerror(c.errnoValue) << " at step " << static_cast<int>(step);
     }
   }
@@ -65,12 +67,19 @@ TEST(ErrorNumberFor, NoRoomDependsOnTheStep) {
     int number;
   };
   const Case cases[] = {
-      {ENOSPC, FileStep::Write, 61},        {EDQUOT, FileStep::Write, 61},       {EFBIG, FileStep::Write, 61},
-      {ENOSPC, FileStep::Close, 61},        {EDQUOT, FileStep::Close, 61},       {ENOSPC, FileStep::CreateInput, 75},
-      {ENOSPC, FileStep::CreateOutput, 75}, {EDQUOT, FileStep::CreateInput, 75}, {EDQUOT, FileStep::CreateOutput, 75},
+      {host::nothingWritten, FileStep::write, 61},
+      {ENOSPC, FileStep::write, 61},
+      {EDQUOT, FileStep::write, 61},
+      {EFBIG, FileStep::write, 61},
+      {ENOSPC, FileStep::close, 61},
+      {EDQUOT, FileStep::close, 61},
+      {ENOSPC, FileStep::createInput, 75},
+      {ENOSPC, FileStep::createOutput, 75},
+      {EDQUOT, FileStep::createInput, 75},
+      {EDQUOT, FileStep::createOutput, 75},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(errorNumberFor(c.errnoValue, c.step), c.number)
+    EXPECT_EQ(errorNumberFor(c.step, c.errnoValue), c.number)
         << std::strerror(c.errnoValue) << " at step " << static_cast<int>(c.step);
   }
 }

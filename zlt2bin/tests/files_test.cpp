@@ -1,6 +1,6 @@
-// The file layer against a real file system: the case-insensitive lookup, creating a missing
-// file, not shortening an existing one, the positioned reads and writes, and the open failures
-// that can be provoked even when the tests run as root.
+// The file layer against a real file system: creating a missing file, not shortening an
+// existing one, the positioned reads and writes, and the open failures that can be provoked
+// even when the tests run as root, with the error numbers their check sites report.
 #include "files.h"
 
 #include <fcntl.h>
@@ -49,6 +49,11 @@ bool makeImmutable(const std::string& path, bool on) {
   return ::ioctl(file.get(), FS_IOC_SETFLAGS, &flags) == 0;
 }
 
+// The error number the check site of an open reports for its outcome; 0 when it succeeded.
+int numberOf(const OpenResult& opened) {
+  return opened.error == 0 ? 0 : errorNumberFor(opened.step, opened.error);
+}
+
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -64,6 +69,9 @@ class FilesTest : public ::testing::Test {
 
   std::string path(std::string_view relative) const { return dir_ + "/" + std::string(relative); }
 
+  // Opens an output with an input that is another file.
+  OpenResult openOutput(const std::string& systemPath) const { return zlt2bin::openOutput(systemPath, otherInput_); }
+
   bool immutable(const std::string& path) {
     if (!makeImmutable(path, true)) return false;
     immutable_.push_back(path);
@@ -72,72 +80,16 @@ class FilesTest : public ::testing::Test {
 
   std::string dir_;
   std::vector<std::string> immutable_;
+  FileDescriptor otherInput_{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
 };
-
-TEST_F(FilesTest, FindExistingMatchesEachComponentIgnoringCase) {
-  fs::create_directories(path("Sub"));
-  fs::create_directories(path("both"));
-  fs::create_directories(path("two"));
-  fs::create_directories(path("owt"));
-  writeFile(path("PROG.ZLT"), "");
-  writeFile(path("Sub/Prog.Zlt"), "");
-  writeFile(path("both/prog.zlt"), "");
-  writeFile(path("both/PROG.ZLT"), "");
-  // The same two names made in both orders, so the choice cannot come from directory order.
-  writeFile(path("two/Prog.zlt"), "");
-  writeFile(path("two/PROG.ZLT"), "");
-  writeFile(path("owt/PROG.ZLT"), "");
-  writeFile(path("owt/Prog.zlt"), "");
-  writeFile(path("a@b"), "");
-  writeFile(path("\xE9.zlt"), "");
-
-  struct Case {
-    std::string asked;
-    std::string found;
-  };
-  const Case cases[] = {
-      {"prog.zlt", "PROG.ZLT"},
-      {"PROG.ZLT", "PROG.ZLT"},
-      {"Prog.Zlt", "PROG.ZLT"},
-      {"sub/PROG.ZLT", "Sub/Prog.Zlt"},
-      {"SUB/new.bin", "Sub/new.bin"},
-      {"missing/Prog.zlt", "missing/Prog.zlt"},
-      {"prog.zlt/x", "PROG.ZLT/x"},
-      {"both/prog.zlt", "both/prog.zlt"},
-      {"both/Prog.zlt", "both/PROG.ZLT"},
-      {"two/prog.zlt", "two/PROG.ZLT"},
-      {"owt/prog.zlt", "owt/PROG.ZLT"},
-      {"sub/../prog.zlt", "Sub/../PROG.ZLT"},
-      {"./sub/./prog.zlt", "./Sub/./Prog.Zlt"},
-      // Only ASCII letters fold: '@' and '`' differ by the same bit, and so do the Latin-1 e's.
-      {"a`b", "a`b"},
-      {"\xC9.zlt", "\xC9.zlt"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(findExisting(path(c.asked)), path(c.found)) << c.asked;
-}
-
-TEST_F(FilesTest, FindExistingKeepsRelativePathsRelative) {
-  writeFile(path("PROG.ZLT"), "");
-  FileDescriptor previous(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  ASSERT_TRUE(previous.isOpen());
-  ASSERT_EQ(::chdir(dir_.c_str()), 0);
-  const std::string base = fs::path(dir_).filename();
-  const std::string plain = findExisting("prog.zlt");
-  const std::string climbing = findExisting("../" + base + "/prog.zlt");
-  const std::string missing = findExisting("new.bin");
-  ASSERT_EQ(::fchdir(previous.get()), 0);
-  EXPECT_EQ(plain, "PROG.ZLT");
-  EXPECT_EQ(climbing, "../" + base + "/PROG.ZLT");
-  EXPECT_EQ(missing, "new.bin");
-}
 
 TEST_F(FilesTest, MissingFilesAreCreatedEmptyThenOpened) {
   const mode_t previousMask = ::umask(022);
-  Opened input = openInput(path("new.zlt"));
-  Opened output = openOutput(path("new.bin"));
+  OpenResult input = openInput(path("new.zlt"));
+  OpenResult output = openOutput(path("new.bin"));
   ::umask(previousMask);
-  ASSERT_EQ(input.errorNumber, 0);
-  ASSERT_EQ(output.errorNumber, 0);
+  ASSERT_EQ(input.error, 0);
+  ASSERT_EQ(output.error, 0);
 
   for (const char* name : {"new.zlt", "new.bin"}) {
     struct stat status {};
@@ -160,10 +112,10 @@ TEST_F(FilesTest, MissingFilesAreCreatedEmptyThenOpened) {
 TEST_F(FilesTest, ExistingFilesAreOpenedAsTheyAre) {
   writeFile(path("prog.zlt"), "ABC");
   writeFile(path("prog.bin"), "hello, world");
-  Opened input = openInput(path("prog.zlt"));
-  Opened output = openOutput(path("prog.bin"));
-  ASSERT_EQ(input.errorNumber, 0);
-  ASSERT_EQ(output.errorNumber, 0);
+  OpenResult input = openInput(path("prog.zlt"));
+  OpenResult output = openOutput(path("prog.bin"));
+  ASSERT_EQ(input.error, 0);
+  ASSERT_EQ(output.error, 0);
   EXPECT_EQ(::fcntl(input.file.get(), F_GETFL) & O_ACCMODE, O_RDONLY);
   EXPECT_EQ(::fcntl(output.file.get(), F_GETFL) & O_ACCMODE, O_WRONLY);
   EXPECT_NE(::fcntl(input.file.get(), F_GETFD) & FD_CLOEXEC, 0);
@@ -174,8 +126,8 @@ TEST_F(FilesTest, ExistingFilesAreOpenedAsTheyAre) {
 
 TEST_F(FilesTest, PairsAreReadAtTheirPositionAndPaddedWithZero) {
   writeFile(path("odd.zlt"), "ABC");
-  Opened input = openInput(path("odd.zlt"));
-  ASSERT_EQ(input.errorNumber, 0);
+  OpenResult input = openInput(path("odd.zlt"));
+  ASSERT_EQ(input.error, 0);
   struct Case {
     off_t offset;
     ssize_t got;
@@ -192,8 +144,8 @@ TEST_F(FilesTest, PairsAreReadAtTheirPositionAndPaddedWithZero) {
   }
 
   // A failed read reports errno and leaves no stale bytes behind.
-  Opened output = openOutput(path("odd.bin"));
-  ASSERT_EQ(output.errorNumber, 0);
+  OpenResult output = openOutput(path("odd.bin"));
+  ASSERT_EQ(output.error, 0);
   unsigned char pair[2] = {0x55, 0x55};
   EXPECT_EQ(readPairAt(output.file.get(), pair, 0), -1);
   EXPECT_EQ(errno, EBADF);
@@ -204,26 +156,26 @@ TEST_F(FilesTest, PairsAreReadAtTheirPositionAndPaddedWithZero) {
 // Each byte is in the file as soon as it is written, and an older file is overwritten in place.
 TEST_F(FilesTest, BytesLandAtTheirPositionAtOnce) {
   writeFile(path("prog.bin"), "hello");
-  Opened output = openOutput(path("prog.bin"));
-  ASSERT_EQ(output.errorNumber, 0);
+  OpenResult output = openOutput(path("prog.bin"));
+  ASSERT_EQ(output.error, 0);
   EXPECT_EQ(writeByteAt(output.file.get(), 'J', 0), 0);
   EXPECT_EQ(contentsOf(path("prog.bin")), "Jello");
   EXPECT_EQ(writeByteAt(output.file.get(), '!', 5), 0);
   EXPECT_EQ(writeByteAt(output.file.get(), 0x00, 2), 0);
   EXPECT_EQ(contentsOf(path("prog.bin")), std::string("Je\0lo!", 6));
 
-  Opened input = openInput(path("prog.bin"));
-  ASSERT_EQ(input.errorNumber, 0);
-  EXPECT_EQ(writeByteAt(input.file.get(), 'x', 0), 75);  // EBADF: not open for writing
+  OpenResult input = openInput(path("prog.bin"));
+  ASSERT_EQ(input.error, 0);
+  EXPECT_EQ(writeByteAt(input.file.get(), 'x', 0), EBADF);  // not open for writing
   EXPECT_EQ(output.file.close(), 0);
   EXPECT_EQ(contentsOf(path("prog.bin")), std::string("Je\0lo!", 6));
 }
 
 TEST_F(FilesTest, WritingToAFullDeviceIsDiskFull) {
   fs::create_symlink("/dev/full", path("full.bin"));
-  Opened output = openOutput(path("full.bin"));
-  ASSERT_EQ(output.errorNumber, 0);
-  EXPECT_EQ(writeByteAt(output.file.get(), 0x41, 0), 61);
+  OpenResult output = openOutput(path("full.bin"));
+  ASSERT_EQ(output.error, 0);
+  EXPECT_EQ(writeByteAt(output.file.get(), 0x41, 0), ENOSPC);
 }
 
 TEST_F(FilesTest, OpenFailuresGiveTheirErrorNumbers) {
@@ -244,29 +196,28 @@ TEST_F(FilesTest, OpenFailuresGiveTheirErrorNumbers) {
   socketPath.copy(address.sun_path, socketPath.size());
   ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-  using Open = Opened (*)(const std::string&);
   struct Case {
     std::string name;
-    Open open;
+    bool output;
     int errorNumber;
   };
   const Case cases[] = {
-      {"nodir/x.zlt", openInput, 76},
-      {"nodir/x.bin", openOutput, 76},
-      {"plain/x.zlt", openInput, 76},
-      {"plain/x.bin", openOutput, 76},
-      {"dir.zlt", openInput, 75},
-      {"dir.bin", openOutput, 75},
-      {"loop.zlt", openInput, 75},
-      {"dangling.bin", openOutput, 76},
-      {"sock.bin", openOutput, 68},
-      {"sock.bin", openInput, 68},
-      {std::string(300, 'n') + ".zlt", openInput, 64},
-      {std::string(300, 'n') + ".bin", openOutput, 64},
+      {"nodir/x.zlt", false, 76},
+      {"nodir/x.bin", true, 76},
+      {"plain/x.zlt", false, 76},
+      {"plain/x.bin", true, 76},
+      {"dir.zlt", false, 75},
+      {"dir.bin", true, 75},
+      {"loop.zlt", false, 75},
+      {"dangling.bin", true, 76},
+      {"sock.bin", true, 68},
+      {"sock.bin", false, 68},
+      {std::string(300, 'n') + ".zlt", false, 64},
+      {std::string(300, 'n') + ".bin", true, 64},
   };
   for (const Case& c : cases) {
-    const Opened opened = c.open(path(c.name));
-    EXPECT_EQ(opened.errorNumber, c.errorNumber) << c.name;
+    const OpenResult opened = c.output ? openOutput(path(c.name)) : openInput(path(c.name));
+    EXPECT_EQ(numberOf(opened), c.errorNumber) << c.name;
     EXPECT_FALSE(opened.file.isOpen()) << c.name;
   }
   EXPECT_FALSE(fs::exists(path("nodir")));
@@ -286,9 +237,9 @@ TEST_F(FilesTest, RefusedOpenOrCreateIsAnAccessError) {
     fs::permissions(path("readonly.bin"), fs::perms::owner_read | fs::perms::group_read);
     fs::permissions(path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
   }
-  EXPECT_EQ(openOutput(path("readonly.bin")).errorNumber, 75);
-  EXPECT_EQ(openInput(path("locked/new.zlt")).errorNumber, 75);
-  EXPECT_EQ(openOutput(path("locked/new.bin")).errorNumber, 75);
+  EXPECT_EQ(numberOf(openOutput(path("readonly.bin"))), 75);
+  EXPECT_EQ(numberOf(openInput(path("locked/new.zlt"))), 75);
+  EXPECT_EQ(numberOf(openOutput(path("locked/new.bin"))), 75);
   EXPECT_EQ(contentsOf(path("readonly.bin")), "kept");
   EXPECT_FALSE(fs::exists(path("locked/new.zlt")));
   if (::geteuid() != 0) fs::permissions(path("locked"), fs::perms::owner_all);
@@ -318,49 +269,10 @@ TEST_F(FilesTest, NoFreeDescriptorIsAnAccessError) {
   const std::string input = path("prog.zlt");
   const std::string output = path("prog.bin");
   const std::string missing = path("missing.zlt");
-  EXPECT_EQ(withNoFreeDescriptor([&] { return openInput(input).errorNumber; }), 75);
-  EXPECT_EQ(withNoFreeDescriptor([&] { return openOutput(output).errorNumber; }), 75);
-  EXPECT_EQ(withNoFreeDescriptor([&] { return openInput(missing).errorNumber; }), 75);
+  EXPECT_EQ(withNoFreeDescriptor([&] { return numberOf(openInput(input)); }), 75);
+  EXPECT_EQ(withNoFreeDescriptor([&] { return numberOf(openOutput(output)); }), 75);
+  EXPECT_EQ(withNoFreeDescriptor([&] { return numberOf(openInput(missing)); }), 75);
   EXPECT_FALSE(fs::exists(missing));
-}
-
-bool isOpenDescriptor(int fd) {
-  return ::fcntl(fd, F_GETFD) != -1;
-}
-
-TEST(FileDescriptor, ClosesWhatItOwnsExactlyOnce) {
-  const int first = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const int second = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(first, 0);
-  ASSERT_GE(second, 0);
-  {
-    FileDescriptor a(first);
-    FileDescriptor b(std::move(a));
-    EXPECT_EQ(a.get(), -1);
-    EXPECT_EQ(b.get(), first);
-    FileDescriptor c(second);
-    c = std::move(b);  // the descriptor c held is closed
-    EXPECT_FALSE(isOpenDescriptor(second));
-    EXPECT_TRUE(isOpenDescriptor(first));
-    EXPECT_EQ(c.get(), first);
-  }
-  EXPECT_FALSE(isOpenDescriptor(first));
-
-  const int third = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(third, 0);
-  FileDescriptor d(third);
-  EXPECT_EQ(d.close(), 0);
-  EXPECT_FALSE(isOpenDescriptor(third));
-  EXPECT_EQ(d.close(), 0);
-  EXPECT_FALSE(d.isOpen());
-}
-
-TEST(FileDescriptor, CloseReportsTheFailure) {
-  int unused = 1000;
-  while (isOpenDescriptor(unused)) ++unused;
-  FileDescriptor stale(unused);
-  EXPECT_EQ(stale.close(), EBADF);
-  EXPECT_EQ(stale.close(), 0);
 }
 
 }  // namespace

@@ -1,18 +1,25 @@
-// A run killed outright (SIGKILL, nothing of the program runs) in the middle of a long input:
-// NAME.bin holds every byte whose pair line had been shown, because each byte is handed to the
-// system before the next pair is read.
+// A run stopped or killed outright (SIGSTOP, SIGKILL: nothing of the program runs) in the middle
+// of a long input: NAME.bin holds every byte whose pair line had been shown, because each byte
+// is handed to the system before its line is shown.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "default_signals.h"
 
 namespace {
 
@@ -29,59 +36,154 @@ std::size_t countOf(const std::string& text, const std::string& piece) {
   return count;
 }
 
+// A run of BIG.zlt (40000 lines of 32 pairs) without a controlling terminal, its standard output
+// a pipe that the test reads; BIG.bin holds olderOutput before the run.
+class BigRun {
+ public:
+  explicit BigRun(const std::string& olderOutput = {}) {
+    std::string directory = (fs::temp_directory_path() / "zlt2bin-kill-XXXXXX").string();
+    if (::mkdtemp(directory.data()) == nullptr) return;
+    work_ = directory;
+    {
+      std::ofstream zlt(work_ / "BIG.zlt", std::ios::binary);
+      for (int line = 0; line < 40000; ++line) zlt << std::string(32, 'A') << std::string(32, '5') << "\r\n";
+    }
+    std::ofstream(work_ / "stem") << "BIG\r";
+    if (!olderOutput.empty()) std::ofstream(work_ / "BIG.bin", std::ios::binary) << olderOutput;
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setsid();  // no controlling terminal: both standard handles count as redirected
+      host::testing::resetSignalsToDefault();
+      const rlimit noCore{0, 0};  // SIGQUIT would leave a core dump behind
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      if (::chdir(work_.c_str()) != 0) ::_exit(126);
+      const int in = ::open("stem", O_RDONLY);
+      ::dup2(in, STDIN_FILENO);
+      ::dup2(pipeFds[1], STDOUT_FILENO);
+      ::close(pipeFds[0]);
+      ::execl(ZLT2BIN_PATH, ZLT2BIN_PATH, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    out_ = pipeFds[0];
+  }
+  ~BigRun() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) ::close(out_);
+    if (!work_.empty()) fs::remove_all(work_);
+  }
+  BigRun(const BigRun&) = delete;
+  BigRun& operator=(const BigRun&) = delete;
+
+  bool started() const { return pid_ > 0 && out_ >= 0; }
+  pid_t pid() const { return pid_; }
+  // Reads standard output until at least lines pair lines have come, or it ends.
+  bool readLines(std::size_t lines) {
+    while (lineEnds_ < lines) {
+      if (!readSome(-1)) return false;
+    }
+    return true;
+  }
+  // Reads what the pipe holds now, without waiting.
+  void drain() {
+    while (readSome(0)) {
+    }
+  }
+  std::size_t linesShown() const { return countOf(shown_, "AA 170 \r\n") + countOf(shown_, "55 85 \r\n"); }
+  std::string written() const { return readAll(work_ / "BIG.bin"); }
+  off_t sizeWritten() const {
+    struct stat status {};
+    return ::stat((work_ / "BIG.bin").c_str(), &status) == 0 ? status.st_size : -1;
+  }
+  const std::string& shown() const { return shown_; }
+  std::size_t lineEnds() const { return lineEnds_; }
+
+ private:
+  bool readSome(int timeoutMs) {
+    pollfd readable{out_, POLLIN, 0};
+    if (::poll(&readable, 1, timeoutMs) <= 0) return false;
+    char buffer[4096];
+    const ssize_t got = ::read(out_, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    shown_.append(buffer, static_cast<std::size_t>(got));
+    lineEnds_ += static_cast<std::size_t>(std::count(buffer, buffer + got, '\n'));
+    return true;
+  }
+
+  fs::path work_;
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string shown_;
+  std::size_t lineEnds_ = 0;
+};
+
 TEST(KilledRun, OutputHoldsEveryByteWhosePairLineWasShown) {
-  std::string directory = (fs::temp_directory_path() / "zlt2bin-kill-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(directory.data()), nullptr);
-  const fs::path work(directory);
-  {
-    std::ofstream zlt(work / "BIG.zlt", std::ios::binary);
-    for (int line = 0; line < 40000; ++line) zlt << std::string(32, 'A') << std::string(32, '5') << "\r\n";
-  }
-  std::ofstream(work / "stem") << "BIG\r";
-
-  int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::setsid();  // no controlling terminal: both standard handles count as redirected
-    if (::chdir(work.c_str()) != 0) ::_exit(126);
-    const int in = ::open("stem", O_RDONLY);
-    ::dup2(in, STDIN_FILENO);
-    ::dup2(pipeFds[1], STDOUT_FILENO);
-    ::close(pipeFds[0]);
-    ::execl(ZLT2BIN_PATH, ZLT2BIN_PATH, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(pipeFds[1]);
-
+  BigRun run;
+  ASSERT_TRUE(run.started());
   // Read pair lines until a good part of the run is through, then kill it where it stands.
-  std::string shown;
-  char buffer[4096];
-  while (countOf(shown, "\r\n") < 20000) {
-    const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
-    ASSERT_GT(got, 0) << "the run ended early: " << shown.substr(0, 200);
-    shown.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::kill(pid, SIGKILL);
+  ASSERT_TRUE(run.readLines(20000)) << "the run ended early: " << run.shown().substr(0, 200);
+  ::kill(run.pid(), SIGKILL);
   int status = 0;
-  ::waitpid(pid, &status, 0);
-  // Whatever the pipe still holds was shown before the kill too.
-  for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-    shown.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(pipeFds[0]);
+  ::waitpid(run.pid(), &status, 0);
+  run.drain();  // whatever the pipe still holds was shown before the kill too
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run ended before the kill";
 
-  const std::size_t linesShown = countOf(shown, "AA 170 \r\n") + countOf(shown, "55 85 \r\n");
-  const std::string written = readAll(work / "BIG.bin");
-  // A pair line goes out just before its byte, so the byte of the last line may be missing.
-  EXPECT_GE(written.size() + 1, linesShown);
-  EXPECT_LE(written.size(), linesShown);
+  const std::size_t linesShown = run.linesShown();
+  const std::string written = run.written();
+  // A byte goes out just before its pair line, so the byte after the last line may be there too.
+  EXPECT_GE(written.size(), linesShown);
+  EXPECT_LE(written.size(), linesShown + 1);
   std::string expected;
   for (std::size_t i = 0; i < written.size(); ++i) expected.push_back(i % 32 < 16 ? '\xAA' : '\x55');
   EXPECT_EQ(written, expected) << "the bytes are the decoded pairs, in order";
-  fs::remove_all(work);
+}
+
+// A signal that ends the run cuts an older, longer NAME.bin to the bytes of this run, so that no
+// tail of the old image stays behind the new bytes.
+TEST(KilledRun, SignalEndingCutsAnOlderLongerOutput) {
+  for (const int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(::strsignal(signo));
+    BigRun run(std::string(3000000, 'x'));
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.readLines(1000));
+    ::kill(run.pid(), signo);
+    int status = 0;
+    ::waitpid(run.pid(), &status, 0);
+    run.drain();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signo) << "status " << status;
+    const std::string written = run.written();
+    EXPECT_EQ(written.find('x'), std::string::npos) << written.size() << " bytes, the old tail among them";
+    EXPECT_GE(written.size(), run.linesShown());
+    EXPECT_LE(written.size(), run.linesShown() + 1);
+  }
+}
+
+// Stopped again and again wherever it happens to be, most often right after a system call: at
+// every stop each pair line shown so far has its byte on disk. A SIGKILL at that moment would
+// leave the file as it is.
+TEST(KilledRun, EveryStopFindsTheShownBytesOnDisk) {
+  BigRun run;
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.readLines(100));
+  int stops = 0;
+  int missing = 0;
+  for (; stops < 300; ++stops) {
+    ::kill(run.pid(), SIGSTOP);
+    int status = 0;
+    ASSERT_EQ(::waitpid(run.pid(), &status, WUNTRACED), run.pid());
+    if (!WIFSTOPPED(status)) break;  // the run came to its end
+    run.drain();
+    if (run.sizeWritten() < static_cast<off_t>(run.linesShown())) ++missing;
+    ::kill(run.pid(), SIGCONT);
+    run.readLines(run.lineEnds() + 50);
+  }
+  EXPECT_GT(stops, 100) << "the run ended too soon to be stopped often";
+  EXPECT_EQ(missing, 0) << "stops that found a shown byte missing, of " << stops;
 }
 
 }  // namespace

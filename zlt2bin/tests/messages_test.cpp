@@ -67,7 +67,8 @@ TEST(ErrorReport, ExactBytes) {
       {messageBreak, 0x0001, 0x0002, "\r\nUnprintable error in module TORB     at address 0001:0002\r\n"},
       {0, 0x0001, 0x0002, "\r\nUnprintable error in module TORB     at address 0001:0002\r\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(errorReport(c.errorNumber, c.high, c.low), c.report);
+  for (const Case& c : cases)
+    EXPECT_EQ(formatFailureReport(c.errorNumber, c.high, static_cast<CheckSite>(c.low)), c.report);
 }
 
 }  // namespace

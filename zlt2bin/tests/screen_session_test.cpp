@@ -629,16 +629,16 @@ TEST(ScreenEnding, SignalsEndTheRunByThatSignalWithTheTerminalPutBack) {
       EXPECT_FALSE(fs::exists(dir.path() / "NAME.bin"));
       continue;
     }
-    // Each pair line goes out before its byte is written, so the byte of the last line seen
-    // may be missing; every earlier one is in NAME.bin.
+    // Each byte is written before its pair line goes out, so every line seen has its byte in
+    // NAME.bin, and the byte after the last line seen may be there too.
     const std::string written = readFile(dir.path() / "NAME.bin");
     const std::size_t shown = countOf(t.output(), "4F 79 ");
     EXPECT_EQ(written, std::string(written.size(), '\x4F'));
-    EXPECT_GE(written.size() + 1, shown);
+    EXPECT_GE(written.size(), shown);
     // A typed Ctrl+C also discards what the terminal still held for the screen, so fewer lines
     // may have arrived than were written; a sent signal loses none.
     if (!c.typedCtrlC) {
-      EXPECT_LE(written.size(), shown);
+      EXPECT_LE(written.size(), shown + 1);
     }
   }
 }

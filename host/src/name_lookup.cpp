@@ -1,16 +1,13 @@
-// The case-insensitive name lookup. Platform: stats names and reads directories, nothing else.
-#include "path_lookup.h"
+#include "name_lookup.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
-namespace srec2zlt {
-
+namespace host {
 namespace {
 
 bool isSeparator(char character) {
@@ -21,48 +18,53 @@ std::vector<std::string_view> componentsOf(std::string_view name) {
   std::vector<std::string_view> components;
   std::size_t start = 0;
   for (std::size_t index = 0; index <= name.size(); ++index) {
-    if (index == name.size() || isSeparator(name[index])) {
-      if (index > start) components.push_back(name.substr(start, index - start));
-      start = index + 1;
-    }
+    if (index < name.size() && !isSeparator(name[index])) continue;
+    if (index > start) components.push_back(name.substr(start, index - start));
+    start = index + 1;
   }
   return components;
 }
 
-char asciiUpper(char character) {
-  return (character >= 'a' && character <= 'z') ? static_cast<char>(character - 32) : character;
+// ASCII letters only, whatever the locale: the names are byte strings.
+char foldCase(char character) {
+  return character >= 'a' && character <= 'z' ? static_cast<char>(character - ('a' - 'A')) : character;
 }
 
 bool equalIgnoringCase(std::string_view left, std::string_view right) {
   if (left.size() != right.size()) return false;
-  for (std::size_t index = 0; index < left.size(); ++index)
-    if (asciiUpper(left[index]) != asciiUpper(right[index])) return false;
+  for (std::size_t index = 0; index < left.size(); ++index) {
+    if (foldCase(left[index]) != foldCase(right[index])) return false;
+  }
   return true;
 }
 
-bool entryExists(const std::string& path) {
-  struct stat status;
-  return fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+bool nameExists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+// Whether the path leads to a directory, through symbolic links.
+bool leadsToDirectory(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // The first name in byte order that matches without regard to case, if any.
 std::optional<std::string> findIgnoringCase(const std::string& directory, std::string_view wanted) {
-  DIR* stream = opendir(directory.empty() ? "." : directory.c_str());
-  if (stream == nullptr) return std::nullopt;
+  const std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(directory.empty() ? "." : directory.c_str()), ::closedir);
+  if (!stream) return std::nullopt;
   std::optional<std::string> best;
-  while (const dirent* entry = readdir(stream)) {
+  while (const dirent* entry = ::readdir(stream.get())) {
     const std::string_view candidate = entry->d_name;
     if (!equalIgnoringCase(candidate, wanted)) continue;
     if (!best || candidate.compare(*best) < 0) best = std::string(candidate);
   }
-  closedir(stream);
   return best;
 }
 
 std::string joined(const std::string& directory, std::string_view component) {
-  if (directory.empty()) return std::string(component);
   std::string path = directory;
-  if (path.back() != '/') path += '/';
+  if (!path.empty() && path.back() != '/') path += '/';
   path += component;
   return path;
 }
@@ -77,19 +79,17 @@ ResolvedPath resolveIgnoringCase(std::string_view name) {
     const std::string_view component = components[index];
     const bool last = index + 1 == components.size();
     std::string candidate = joined(result.path, component);
-    bool found = component == "." || component == ".." || entryExists(candidate);
-    if (!found && !result.directoryMissing) {
-      if (auto match = findIgnoringCase(result.path, component)) {
+    if (!result.directoryMissing && component != "." && component != ".." && !nameExists(candidate)) {
+      if (std::optional<std::string> match = findIgnoringCase(result.path, component)) {
         candidate = joined(result.path, *match);
-        found = true;
       }
     }
+    // A missing directory, a dangling link or a file in its place: nothing below it can exist.
+    if (!last && !result.directoryMissing && !leadsToDirectory(candidate)) result.directoryMissing = true;
     result.path = std::move(candidate);
-    if (!found && !last) result.directoryMissing = true;
-    if (last) result.exists = found && !result.directoryMissing;
   }
-  if (!name.empty() && isSeparator(name.back()) && !components.empty()) result.path += '/';
+  if (!components.empty() && isSeparator(name.back())) result.path += '/';
   return result;
 }
 
-}  // namespace srec2zlt
+}  // namespace host

@@ -1,0 +1,123 @@
+// The case-insensitive lookup against a real directory tree.
+#include "name_lookup.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "file_descriptor.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+class NameLookup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "host-lookup-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& relative) const { return dir_ + "/" + relative; }
+  void put(const std::string& relative) const {
+    fs::create_directories(fs::path(path(relative)).parent_path());
+    std::ofstream(path(relative)) << "";
+  }
+
+  std::string dir_;
+};
+
+TEST_F(NameLookup, ExactSpellingFirstElseFirstMatchInByteOrder) {
+  fs::create_directories(path("Sub"));
+  put("PROG.ZLT");
+  put("Sub/Prog.Zlt");
+  put("both/prog.zlt");
+  put("both/PROG.ZLT");
+  // The same two names made in both orders, so the choice cannot come from directory order.
+  put("two/Prog.zlt");
+  put("two/PROG.ZLT");
+  put("owt/PROG.ZLT");
+  put("owt/Prog.zlt");
+  put("a@b");
+  put("\xE9.zlt");
+  fs::create_symlink("nowhere", path("dangling"));
+
+  struct Case {
+    std::string asked;
+    std::string found;
+  };
+  const Case cases[] = {
+      {"prog.zlt", "PROG.ZLT"},
+      {"PROG.ZLT", "PROG.ZLT"},
+      {"Prog.Zlt", "PROG.ZLT"},
+      {"sub/PROG.ZLT", "Sub/Prog.Zlt"},
+      {"SUB\\prog.zlt", "Sub/Prog.Zlt"},
+      {"SUB/new.bin", "Sub/new.bin"},
+      {"missing/Prog.zlt", "missing/Prog.zlt"},
+      {"prog.zlt/x", "PROG.ZLT/x"},
+      {"both/prog.zlt", "both/prog.zlt"},
+      {"both/Prog.zlt", "both/PROG.ZLT"},
+      {"two/prog.zlt", "two/PROG.ZLT"},
+      {"owt/prog.zlt", "owt/PROG.ZLT"},
+      {"sub/../prog.zlt", "Sub/../PROG.ZLT"},
+      {"./sub/./prog.zlt", "./Sub/./Prog.Zlt"},
+      {"sub//prog.zlt", "Sub/Prog.Zlt"},
+      {"SUB/", "Sub/"},
+      {"DANGLING", "dangling"},
+      // Only ASCII letters fold: '@' and '`' differ by the same bit, and so do the Latin-1 e's.
+      {"a`b", "a`b"},
+      {"\xC9.zlt", "\xC9.zlt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(resolveIgnoringCase(path(c.asked)).path, path(c.found)) << c.asked;
+  std::string fromTheRootByBackslash = path("prog.zlt");
+  fromTheRootByBackslash.front() = '\\';
+  EXPECT_EQ(resolveIgnoringCase(fromTheRootByBackslash).path, path("PROG.ZLT"));
+}
+
+TEST_F(NameLookup, TellsAMissingDirectoryFromAMissingFile) {
+  put("file");
+  fs::create_directories(path("Sub"));
+  fs::create_symlink("nowhere", path("dangling"));
+  fs::create_symlink("Sub", path("link"));
+  struct Case {
+    std::string asked;
+    bool directoryMissing;
+  };
+  const Case cases[] = {
+      {"new.zlt", false},         {"sub/new.zlt", false}, {"link/new.zlt", false},
+      {"nodir/new.zlt", true},    {"nodir/x/y", true},    {"file/new.zlt", true},
+      {"dangling/new.zlt", true}, {"dangling", false},    {"SUB", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(resolveIgnoringCase(path(c.asked)).directoryMissing, c.directoryMissing) << c.asked;
+  }
+}
+
+TEST_F(NameLookup, RelativeNamesStayRelative) {
+  put("PROG.ZLT");
+  FileDescriptor previous(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(previous.isOpen());
+  ASSERT_EQ(::chdir(dir_.c_str()), 0);
+  const std::string base = fs::path(dir_).filename();
+  const std::string plain = resolveIgnoringCase("prog.zlt").path;
+  const std::string climbing = resolveIgnoringCase("../" + base + "/prog.zlt").path;
+  const std::string missing = resolveIgnoringCase("new.bin").path;
+  const std::string empty = resolveIgnoringCase("").path;
+  ASSERT_EQ(::fchdir(previous.get()), 0);
+  EXPECT_EQ(plain, "PROG.ZLT");
+  EXPECT_EQ(climbing, "../" + base + "/PROG.ZLT");
+  EXPECT_EQ(missing, "new.bin");
+  EXPECT_EQ(empty, "");
+}
+
+}  // namespace
+}  // namespace host
