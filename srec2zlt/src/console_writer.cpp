@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "write_all.h"
+
 namespace srec2zlt {
 
 namespace {
@@ -95,14 +97,7 @@ void takeTerminalMode() {
 }
 
 void writeToConsole(const char* text, std::size_t size) {
-  if (consoleFd < 0) return;
-  while (size > 0) {
-    const ssize_t written = ::write(consoleFd, text, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text += written;
-    size -= static_cast<std::size_t>(written);
-  }
+  if (consoleFd >= 0) (void)host::writeAll(consoleFd, text, size);
 }
 
 void discardWaitingKeys() {

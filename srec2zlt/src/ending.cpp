@@ -9,6 +9,7 @@
 
 #include "console_writer.h"
 #include "signals.h"
+#include "write_all.h"
 
 namespace srec2zlt {
 
@@ -40,7 +41,7 @@ std::uint16_t locationHigh() {
   }
   if (site != nullptr) {
     const FailureReport report = formatFailureReport(exitStatus, locationHigh(), *site);
-    [[maybe_unused]] const ssize_t ignored = ::write(STDOUT_FILENO, report.data(), report.size());
+    (void)host::writeAll(STDOUT_FILENO, report.data(), report.size());
   }
   restoreTerminalMode();
   _exit(exitStatus);

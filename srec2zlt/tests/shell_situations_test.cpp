@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "default_signals.h"
+
 #include "test_support.h"
 
 namespace srec2zlt::testing {
@@ -282,7 +284,7 @@ std::string output(const std::vector<std::string>& words) {
     dup2(null, 0);
     dup2(null, 2);
     closefrom(3);
-    resetSignalsForExec();
+    host::testing::resetSignalsToDefault();
     std::vector<std::string> copies = words;
     std::vector<char*> argv;
     for (std::string& word : copies) argv.push_back(word.data());

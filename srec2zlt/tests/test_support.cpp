@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "default_signals.h"
+
 namespace srec2zlt::testing {
 
 namespace {
@@ -120,13 +122,6 @@ bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds
   return true;
 }
 
-void resetSignalsForExec() {
-  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) signal(signalNumber, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
 ProgramResult runProgram(const std::string& directory, const std::vector<std::string>& arguments,
                          const std::function<void()>& inChild) {
   const std::string outputPath = temporaryName();
@@ -142,7 +137,7 @@ ProgramResult runProgram(const std::string& directory, const std::vector<std::st
     dup2(out, 1);
     dup2(out, 2);
     closefrom(3);  // whatever the test runner left open would count against the limits
-    resetSignalsForExec();
+    host::testing::resetSignalsToDefault();
     if (inChild) inChild();
     execProgram(directory, arguments);
   }
@@ -168,7 +163,7 @@ TerminalRun::TerminalRun(const std::string& directory, const std::vector<std::st
     dup2(out, 1);
     close(out);
     closefrom(3);
-    resetSignalsForExec();
+    host::testing::resetSignalsToDefault();
     if (inChild) inChild();
     execProgram(directory, arguments, launcher);
   }

@@ -40,10 +40,6 @@ struct ProgramResult {
   std::string standardOutput;
 };
 
-// In a child before exec: every signal back to its default action and none blocked, so the
-// program starts as from a plain shell and supplies its own dispositions.
-void resetSignalsForExec();
-
 // Runs srec2zlt in directory with the arguments, in a session of its own without a
 // controlling terminal, standard input from /dev/null. inChild runs just before exec, after
 // the signals have been reset.
