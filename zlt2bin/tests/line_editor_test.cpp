@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zlt2bin {
@@ -12,10 +13,16 @@ namespace {
 
 using Result = LineEditor::Result;
 
+// The editor's state before the keys. A constructor, not a nested aggregate: GCC 12 destroys a
+// nested aggregate's string twice when a later member of the same table row throws while the
+// table is built, and at -O3 warns of it as "may be used uninitialized".
 struct Start {
+  Start(std::string text = {}, std::size_t pos = 0, bool insert = false)
+      : lineText(std::move(text)), linePos(pos), insertMode(insert) {}
+
   std::string lineText;
-  std::size_t linePos = 0;
-  bool insertMode = false;
+  std::size_t linePos;
+  bool insertMode;
 };
 
 struct Case {
