@@ -1,5 +1,6 @@
 // The line editor: keys in, from a given line, position and mode; the line, the position, the
-// mode and the bells out.
+// mode and the bells out. Control codes are written as the numbers a redirected standard input
+// sends, not through ctrl(), so that a wrong letter in the editor's table shows here.
 #include "line_editor.h"
 
 #include <gtest/gtest.h>
