@@ -155,6 +155,17 @@ TEST(KeyDecoder, LongSequenceIsReadToItsFinalByte) {
   });
 }
 
+// Leading zeros keep the number, so only the count of parameter bytes decides: 32 are read,
+// a 33rd makes the sequence no key, neither cut to its first 32 bytes (which read as 2~, Ins)
+// nor read whole.
+TEST(KeyDecoder, ThirtyTwoParameterBytesAtMost) {
+  expectCases({
+      {"\x1b[" + std::string(31, '0') + "2~", {KeyInsert}},
+      {"\x1b[" + std::string(32, '0') + "2~", {KeyNoAction}},
+      {"\x1b[" + std::string(31, '0') + "22~", {KeyNoAction}},
+  });
+}
+
 TEST(KeyDecoder, Utf8CharactersMapToCodePage437) {
   expectCases({
       {"\xc3\xa9", {130}},                    // é
