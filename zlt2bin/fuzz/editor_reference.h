@@ -1,5 +1,6 @@
 // A plain reference of the input line's editing, key by key as the key table gives it, for
-// the fuzz targets to hold the line editor against. Kept apart from the editor's own code.
+// the fuzz targets to hold the line editor against. Kept apart from the editor's own code: the
+// control codes are spelled as numbers, so a wrong letter in the editor's ctrl() names shows.
 #pragma once
 
 #include <cstddef>

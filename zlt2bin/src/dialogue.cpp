@@ -1,9 +1,9 @@
 // The prompt for the stem, the line editor's loop and the pair lines.
 #include "dialogue.h"
 
-#include "line_reading.h"
 #include "line_view.h"
 #include "messages.h"
+#include "stem_parsing.h"
 
 namespace zlt2bin {
 

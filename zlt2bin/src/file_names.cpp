@@ -1,5 +1,5 @@
-// The file-name rules: a name typed for the old 8.3 file system, checked and made into a Linux
-// path. No system calls here.
+// The name is split into components, resolved against the current directory and measured as
+// the old file system would hold it. No system calls here.
 #include "file_names.h"
 
 #include <cstddef>

@@ -12,7 +12,8 @@ namespace zlt2bin {
 namespace {
 
 constexpr unsigned char esc = 0x1B;
-constexpr int ctrlModifier = 5;  // xterm: 1 + 4 for Ctrl
+constexpr unsigned char del = 0x7F;  // what most terminals send for Backspace
+constexpr int ctrlModifier = 5;      // xterm: 1 + 4 for Ctrl
 
 bool isParameter(unsigned char b) {
   return b >= 0x30 && b <= 0x3F;
@@ -185,7 +186,7 @@ void KeyDecoder::timeout() {
 void KeyDecoder::feedGround(unsigned char byte) {
   if (byte == esc) {
     state_ = State::Escape;
-  } else if (byte == 0x7F || byte == 0x08) {
+  } else if (byte == del || byte == KeyBackspace) {
     emit(KeyBackspace);
   } else if (byte < 0x80) {
     emit(byte);

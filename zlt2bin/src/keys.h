@@ -25,11 +25,22 @@ enum NamedKey : Key {
   KeyUnmappable,  // a typed character with no code page 437 code: sounds the bell
 };
 
+// The control code that Ctrl with a letter (or with one of @ [ \ ] ^ _) sends.
+constexpr Key ctrl(char letter) {
+  return letter & 0x1F;
+}
+
 // Control codes that act as keys.
-inline constexpr Key KeyBreak = 3;
-inline constexpr Key KeyBackspace = 8;
-inline constexpr Key KeyTab = 9;
-inline constexpr Key KeyEnter = 13;
-inline constexpr Key KeyEscape = 27;
+inline constexpr Key KeyBreak = ctrl('C');
+inline constexpr Key KeyBackspace = ctrl('H');
+inline constexpr Key KeyTab = ctrl('I');
+inline constexpr Key KeyEnter = ctrl('M');
+inline constexpr Key KeyEscape = ctrl('[');
+
+// The console's cursor codes, which a redirected standard input sends for the arrows.
+inline constexpr Key CodeRight = ctrl('\\');
+inline constexpr Key CodeLeft = ctrl(']');
+inline constexpr Key CodeUp = ctrl('^');
+inline constexpr Key CodeDown = ctrl('_');
 
 }  // namespace zlt2bin

@@ -1,44 +1,98 @@
-// The line editor's reaction to one key. The keys that move or end the input (Enter, the
-// arrows, Home, End, the word moves, Ctrl+End, Esc and code 10) drop back to overwrite mode
-// before they act; the editing keys and typing keep the mode. No system calls here.
+// The line editor's reaction to one key: one table says what each key does and whether it
+// drops back to overwrite mode before it acts. No system calls here.
 #include "line_editor.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace zlt2bin {
 namespace {
 
-bool setsOverwriteMode(Key key) {
-  switch (key) {
-    case KeyEnter:
-    case KeyEscape:
-    case 21:
-    case 10:
-    case 28:
-    case 29:
-    case 30:
-    case 31:
-    case KeyRight:
-    case KeyLeft:
-    case KeyUp:
-    case KeyDown:
-    case 11:
-    case KeyHome:
-    case 14:
-    case KeyEnd:
-    case 2:
-    case KeyCtrlLeft:
-    case 6:
-    case KeyCtrlRight:
-    case 5:
-    case KeyCtrlEnd:
-      return true;
-    default:
-      return false;
-  }
-}
+enum class Action {
+  Type,  // the key's own code
+  Enter,
+  Break,
+  Left,
+  Right,
+  Home,
+  End,
+  WordLeft,
+  WordRight,
+  EraseToEnd,
+  EraseLine,
+  Backspace,
+  Delete,
+  Tab,
+  ToggleInsert,
+  ToggleFunctionKeyLine,
+  Nothing,
+  Bell,
+};
 
-// The Ctrl-letter codes that type their own glyph instead of acting.
-bool isTypedControlCode(Key key) {
-  return key == 1 || key == 4 || (key >= 15 && key <= 17) || key == 19 || (key >= 22 && key <= 26);
+// The keys that move or end the input set overwrite mode; the editing keys and typing keep
+// the mode in force.
+enum class Mode { Keeps, SetsOverwrite };
+
+struct Binding {
+  Key key;
+  Action action;
+  Mode mode;
+};
+
+constexpr Binding bindings[] = {
+    {KeyEnter, Action::Enter, Mode::SetsOverwrite},
+    {KeyBreak, Action::Break, Mode::Keeps},
+    {KeyLeft, Action::Left, Mode::SetsOverwrite},
+    {CodeLeft, Action::Left, Mode::SetsOverwrite},
+    {KeyRight, Action::Right, Mode::SetsOverwrite},
+    {CodeRight, Action::Right, Mode::SetsOverwrite},
+    {KeyUp, Action::Bell, Mode::SetsOverwrite},
+    {CodeUp, Action::Bell, Mode::SetsOverwrite},
+    {KeyDown, Action::Bell, Mode::SetsOverwrite},
+    {CodeDown, Action::Bell, Mode::SetsOverwrite},
+    {KeyHome, Action::Home, Mode::SetsOverwrite},
+    {ctrl('K'), Action::Home, Mode::SetsOverwrite},
+    {KeyEnd, Action::End, Mode::SetsOverwrite},
+    {ctrl('N'), Action::End, Mode::SetsOverwrite},
+    {KeyCtrlLeft, Action::WordLeft, Mode::SetsOverwrite},
+    {ctrl('B'), Action::WordLeft, Mode::SetsOverwrite},
+    {KeyCtrlRight, Action::WordRight, Mode::SetsOverwrite},
+    {ctrl('F'), Action::WordRight, Mode::SetsOverwrite},
+    {KeyCtrlEnd, Action::EraseToEnd, Mode::SetsOverwrite},
+    {ctrl('E'), Action::EraseToEnd, Mode::SetsOverwrite},
+    {KeyEscape, Action::EraseLine, Mode::SetsOverwrite},
+    {ctrl('U'), Action::EraseLine, Mode::SetsOverwrite},
+    {ctrl('J'), Action::Nothing, Mode::SetsOverwrite},
+    {KeyBackspace, Action::Backspace, Mode::Keeps},
+    {KeyDelete, Action::Delete, Mode::Keeps},
+    {KeyTab, Action::Tab, Mode::Keeps},
+    {KeyInsert, Action::ToggleInsert, Mode::Keeps},
+    {ctrl('R'), Action::ToggleInsert, Mode::Keeps},
+    {ctrl('T'), Action::ToggleFunctionKeyLine, Mode::Keeps},
+    {ctrl('@'), Action::Bell, Mode::Keeps},
+    {ctrl('G'), Action::Bell, Mode::Keeps},
+    {ctrl('L'), Action::Bell, Mode::Keeps},
+    // The Ctrl-letter codes that type their own glyph instead of acting.
+    {ctrl('A'), Action::Type, Mode::Keeps},
+    {ctrl('D'), Action::Type, Mode::Keeps},
+    {ctrl('O'), Action::Type, Mode::Keeps},
+    {ctrl('P'), Action::Type, Mode::Keeps},
+    {ctrl('Q'), Action::Type, Mode::Keeps},
+    {ctrl('S'), Action::Type, Mode::Keeps},
+    {ctrl('V'), Action::Type, Mode::Keeps},
+    {ctrl('W'), Action::Type, Mode::Keeps},
+    {ctrl('X'), Action::Type, Mode::Keeps},
+    {ctrl('Y'), Action::Type, Mode::Keeps},
+    {ctrl('Z'), Action::Type, Mode::Keeps},
+};
+
+// Codes 32 to 255 are typed; a named key the table does not hold (PgUp, PgDn, keys without an
+// action, unmappable characters) sounds the bell and keeps the mode.
+Binding bindingFor(Key key) {
+  if (key >= 32 && key <= 255) return {key, Action::Type, Mode::Keeps};
+  const auto* found = std::find_if(std::begin(bindings), std::end(bindings),
+                                   [key](const Binding& binding) { return binding.key == key; });
+  return found != std::end(bindings) ? *found : Binding{key, Action::Bell, Mode::Keeps};
 }
 
 bool isWordCharacter(char c) {
@@ -48,70 +102,63 @@ bool isWordCharacter(char c) {
 }  // namespace
 
 LineEditor::Result LineEditor::handleKey(Key key) {
-  if (setsOverwriteMode(key)) insertMode = false;
-  if ((key >= 32 && key <= 255) || isTypedControlCode(key)) return type(static_cast<char>(key));
+  const Binding binding = bindingFor(key);
+  if (binding.mode == Mode::SetsOverwrite) insertMode = false;
 
-  switch (key) {
-    case KeyEnter:
+  switch (binding.action) {
+    case Action::Type:
+      return type(static_cast<char>(key));
+    case Action::Enter:
       linePos = lineText.size();
       return Result::Enter;
-    case KeyBreak:
+    case Action::Break:
       linePos = lineText.size();
       return Result::Break;
-    case 29:
-    case KeyLeft:
+    case Action::Left:
       if (linePos > 0) --linePos;
       return Result::Continue;
-    case 28:
-    case KeyRight:
+    case Action::Right:
       if (linePos == lineText.size()) return type(' ');
       ++linePos;
       return Result::Continue;
-    case 11:
-    case KeyHome:
+    case Action::Home:
       linePos = 0;
       return Result::Continue;
-    case 14:
-    case KeyEnd:
+    case Action::End:
       linePos = lineText.size();
       return Result::Continue;
-    case 2:
-    case KeyCtrlLeft:
+    case Action::WordLeft:
       wordLeft();
       return Result::Continue;
-    case 6:
-    case KeyCtrlRight:
+    case Action::WordRight:
       wordRight();
       return Result::Continue;
-    case 5:
-    case KeyCtrlEnd:
+    case Action::EraseToEnd:
       lineText.erase(linePos);
       return Result::Continue;
-    case KeyEscape:
-    case 21:
+    case Action::EraseLine:
       lineText.clear();
       linePos = 0;
       return Result::Continue;
-    case KeyBackspace:
+    case Action::Backspace:
       backspace();
       return Result::Continue;
-    case KeyDelete:
+    case Action::Delete:
       if (linePos < lineText.size()) lineText.erase(linePos, 1);
       return Result::Continue;
-    case KeyTab:
+    case Action::Tab:
       return tab();
-    case 18:
-    case KeyInsert:
+    case Action::ToggleInsert:
       insertMode = !insertMode;
       return Result::Continue;
-    case 20:
+    case Action::ToggleFunctionKeyLine:
       return Result::ToggleFunctionKeyLine;
-    case 10:
+    case Action::Nothing:
       return Result::Continue;
-    default:
-      // Up, Down, PgUp, PgDn, codes 0, 7 and 12, keys without an action, unmappable characters.
+    case Action::Bell:
       return Result::Bell;
   }
+  return Result::Bell;
 }
 
 LineEditor::Result LineEditor::type(char code) {

@@ -1,5 +1,5 @@
-// The message table: the error texts and the fixed pieces of every ending, and the layout of
-// the error report. No system calls here.
+// Error texts and report pieces share one table, searched from its first entry; the report is
+// put together from its pieces. No system calls here.
 #include "messages.h"
 
 namespace zlt2bin {

@@ -1,4 +1,5 @@
-// The digit rule that turns a data pair into a number. No system calls here.
+// Plain arithmetic on the byte values, with no table and no check, so that every pair has a
+// number. No system calls here.
 #include "pair_decoding.h"
 
 namespace zlt2bin {

@@ -6,9 +6,10 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
-#include <string>
+#include <string_view>
 
 namespace zlt2bin {
 namespace {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cp437.h"
@@ -152,6 +153,17 @@ TEST(KeyDecoder, LongSequenceIsReadToItsFinalByte) {
   expectCases({
       {longCsi + "b\x1b[D", {KeyNoAction, 'b', KeyLeft}},
       {"\x1b[" + std::string(40, '0') + "1~", {KeyNoAction}},
+  });
+}
+
+// Leading zeros keep the number, so only the count of parameter bytes decides: 32 are read,
+// a 33rd makes the sequence no key, neither cut to its first 32 bytes (which read as 2~, Ins)
+// nor read whole.
+TEST(KeyDecoder, ThirtyTwoParameterBytesAtMost) {
+  expectCases({
+      {"\x1b[" + std::string(31, '0') + "2~", {KeyInsert}},
+      {"\x1b[" + std::string(32, '0') + "2~", {KeyNoAction}},
+      {"\x1b[" + std::string(31, '0') + "22~", {KeyNoAction}},
   });
 }
 

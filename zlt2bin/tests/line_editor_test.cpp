@@ -1,10 +1,13 @@
 // The line editor: keys in, from a given line, position and mode; the line, the position, the
-// mode and the bells out.
+// mode and the bells out. Control codes are written as the numbers a redirected standard input
+// sends, not through ctrl(), so that a wrong letter in the editor's table shows here.
 #include "line_editor.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zlt2bin {
@@ -12,10 +15,16 @@ namespace {
 
 using Result = LineEditor::Result;
 
+// The editor's state before the keys. A constructor, not a nested aggregate: GCC 12 destroys a
+// nested aggregate's string twice when a later member of the same table row throws while the
+// table is built, and at -O3 warns of it as "may be used uninitialized".
 struct Start {
+  Start(std::string text = {}, std::size_t pos = 0, bool insert = false)
+      : lineText(std::move(text)), linePos(pos), insertMode(insert) {}
+
   std::string lineText;
-  std::size_t linePos = 0;
-  bool insertMode = false;
+  std::size_t linePos;
+  bool insertMode;
 };
 
 struct Case {

@@ -63,12 +63,16 @@ TEST(ErrorReport, ExactBytes) {
       {64, 0x0000, 0x000F, "\r\nBad file name in module TORB     at address 0000:000F\r\n"},
       {62, 0xFFFF, 0xabcd, "\r\nInput past end of file in module TORB     at address FFFF:ABCD\r\n"},
       {200, 0x1234, 0x0005, "\r\nUnprintable error in module TORB     at address 1234:0005\r\n"},
-      // The report pieces live in the same table but are no error texts.
+      // The report pieces live in the same table but are no error texts: error numbers end at
+      // 255, and " in " is the first piece, at 256.
+      {255, 0x0001, 0x0002, "\r\nUnprintable error in module TORB     at address 0001:0002\r\n"},
+      {messageIn, 0x0001, 0x0002, "\r\nUnprintable error in module TORB     at address 0001:0002\r\n"},
       {messageBreak, 0x0001, 0x0002, "\r\nUnprintable error in module TORB     at address 0001:0002\r\n"},
       {0, 0x0001, 0x0002, "\r\nUnprintable error in module TORB     at address 0001:0002\r\n"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(formatFailureReport(c.errorNumber, c.high, static_cast<CheckSite>(c.low)), c.report);
+    EXPECT_EQ(formatFailureReport(c.errorNumber, c.high, static_cast<CheckSite>(c.low)), c.report)
+        << "error " << c.errorNumber;
 }
 
 }  // namespace

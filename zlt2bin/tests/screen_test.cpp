@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 
 #include "console.h"
@@ -71,6 +73,10 @@ struct CursorCase {
   int row, column;
 };
 
+void PrintTo(const CursorCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ControlCodes : public ScreenFixture, public ::testing::WithParamInterface<CursorCase> {};
 
 TEST_P(ControlCodes, MoveTheCursorAsTheConsoleTableSays) {
@@ -98,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ControlCodes,
                          [](const auto& info) {
                            std::string name = info.param.name;
                            for (char& ch : name) {
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            }
                            return name;
                          });

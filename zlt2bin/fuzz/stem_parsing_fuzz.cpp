@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "line_reading.h"
+#include "stem_parsing.h"
 
 using namespace zlt2bin;
 

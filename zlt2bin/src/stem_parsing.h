@@ -1,4 +1,4 @@
-// Reading the accepted input line as the file name stem. No system calls here.
+// The accepted input line parsed into the file name stem. No system calls here.
 #pragma once
 
 #include <optional>

@@ -1,6 +1,6 @@
 // The typed line becomes the stem: one item, either double-quoted or up to the line end.
 // No system calls here.
-#include "line_reading.h"
+#include "stem_parsing.h"
 
 namespace zlt2bin {
 namespace {

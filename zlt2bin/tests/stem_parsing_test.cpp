@@ -1,10 +1,11 @@
 // Reading the typed line as the stem: blanks, double quotes, the comma that rejects.
-#include "line_reading.h"
+#include "stem_parsing.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zlt2bin {
 namespace {

@@ -1,0 +1,22 @@
+# libFuzzer targets, for ZELTA_FUZZ=ON. They need clang and the sanitizer build:
+#   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DZELTA_FUZZ=ON -DZELTA_SANITIZE=ON
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "ZELTA_FUZZ needs clang: configure with CXX=clang++")
+endif()
+if(NOT ZELTA_SANITIZE)
+  message(FATAL_ERROR "ZELTA_FUZZ needs ZELTA_SANITIZE=ON")
+endif()
+
+# zelta_fuzz_targets(<tool> <name>...): for each name, the target <tool>_<name>_fuzz built from
+# <name>_fuzz.cpp in the calling folder against <tool>_core. The code under test gets libFuzzer's
+# coverage instrumentation; only the targets link its main.
+function(zelta_fuzz_targets tool)
+  target_compile_options(${tool}_core PRIVATE -fsanitize=fuzzer-no-link)
+  foreach(name IN LISTS ARGN)
+    set(target ${tool}_${name}_fuzz)
+    add_executable(${target} ${name}_fuzz.cpp)
+    target_link_libraries(${target} PRIVATE ${tool}_core)
+    target_compile_options(${target} PRIVATE ${PROJECT_WARNINGS} -fsanitize=fuzzer)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  endforeach()
+endfunction()
