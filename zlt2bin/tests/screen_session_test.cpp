@@ -503,8 +503,8 @@ TEST(ScreenEnding, FailureAfterAPairLineReportsAndWaitsForAnyKey) {
 }
 
 TEST(ScreenEnding, KeysTypedBeforeTheClosingPromptDoNotEndItsWait) {
-  // The shell ignores SIGXFSZ and limits files to 16 blocks, so writing NAME.bin fails with
-  // EFBIG, which no privilege lifts, after thousands of pair lines: far more screen output than
+  // The shell limits files to 16 blocks, so writing NAME.bin fails with EFBIG (the program
+  // ignores SIGXFSZ), which no privilege lifts, after thousands of pair lines: far more screen output than
   // the pty holds, so the program cannot reach the failure before the keys typed right after
   // Enter have arrived. They wait either in the terminal or behind Enter in the program's own
   // key buffer; both must be discarded.
@@ -512,8 +512,7 @@ TEST(ScreenEnding, KeysTypedBeforeTheClosingPromptDoNotEndItsWait) {
   std::string image;
   for (int i = 0; i < 12000; ++i) image.push_back(static_cast<char>((i * 5 + i / 256) & 0xFF));
   writeFile(dir.path() / "NAME.zlt", zeltaHex(image));
-  TerminalEmulator t(80, 25, {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 16; exec '" + toolPath() + "'"},
-                     inDirectory(dir.path()));
+  TerminalEmulator t(80, 25, {"/bin/sh", "-c", "ulimit -f 16; exec '" + toolPath() + "'"}, inDirectory(dir.path()));
   ASSERT_TRUE(promptReady(t, 1, 59));
   t.type("NAME\r");
   // Ctrl+C is left out: during decoding it is the interrupt.
