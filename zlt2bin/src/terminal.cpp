@@ -156,7 +156,7 @@ void takeMode(int when) {
 }
 
 void sleepBriefly() {
-  const timespec wait{0, 100 * 1000 * 1000};
+  const timespec wait{0, 100000000L};  // 100 ms
   ::nanosleep(&wait, nullptr);
 }
 

@@ -317,7 +317,7 @@ TEST(ShellSituations, AFileSizeLimitOnRedirectedStandardOutputOnlyLosesItsBytes)
   EXPECT_EQ(readFile(dir.path() / "NAME.bin"), std::string(1000, '\x4F'));
   std::string listing = std::string(prompt) + "NAME\r\n";
   for (int i = 0; i < 1000; ++i) listing += "4F 79 \r\n";
-  EXPECT_EQ(readFile(dir.path() / "listing"), listing.substr(0, 8 * 512));
+  EXPECT_EQ(readFile(dir.path() / "listing"), listing.substr(0, std::size_t{8} * 512));
   expectTerminalPutBack(t);
 }
 
@@ -378,7 +378,13 @@ class TmuxShell {
     if (!waitFor([&] { return atPrompt(); })) throw std::runtime_error("the shell did not start\n" + screen());
     run("stty -g > stty.before");
   }
-  ~TmuxShell() { tmux("kill-server"); }
+  ~TmuxShell() {
+    try {
+      tmux("kill-server");
+    } catch (const std::exception&) {
+      // A destructor must not throw; there is nothing more to do here.
+    }
+  }
   TmuxShell(const TmuxShell&) = delete;
   TmuxShell& operator=(const TmuxShell&) = delete;
 
@@ -470,7 +476,7 @@ void expectShellTerminalPutBack(TmuxShell& shell, const fs::path& directory) {
 class TmuxSituations : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (commandOutput("command -v tmux bash").empty()) GTEST_SKIP() << "tmux and bash are needed";
+    if (commandOutput("command -v tmux >/dev/null && command -v bash >/dev/null && echo found").empty()) GTEST_SKIP() << "tmux and bash are needed";
     writeFile(dir.path() / "NAME.zlt", "4F50");
     shell = std::make_unique<TmuxShell>(dir.path());
   }
