@@ -321,6 +321,33 @@ TEST(ShellSituations, AFileSizeLimitOnRedirectedStandardOutputOnlyLosesItsBytes)
   expectTerminalPutBack(t);
 }
 
+TEST(ShellSituations, AStandardOutputPipeClosedEarlyOnlyLosesItsBytes) {
+  // The pager stand-in quits after 100 bytes; every later write to the pipe fails.
+  Scratch dir;
+  writePairs(dir.path() / "NAME.zlt", 20000);
+  TerminalEmulator t(80, 25, {"/bin/sh", "-c", "('" + toolPath() + "'; echo $? > status) | head -c 100 > /dev/null"},
+                     inDirectory(dir.path()));
+  ASSERT_TRUE(editorWaiting(t));
+  t.type("NAME\r");
+  ASSERT_TRUE(t.waitForExit()) << t.screenDump();
+  EXPECT_EQ(readFile(dir.path() / "status"), "0\n") << "the run did not end normally";
+  EXPECT_EQ(readFile(dir.path() / "NAME.bin").size(), 20000u);
+  expectTerminalPutBack(t);
+}
+
+TEST(ShellSituations, CtrlCAtThePromptWithStandardOutputRedirectedDiscardsTheKeysTypedAfterIt) {
+  // More keys than one read takes follow the break; none may be left for the next program.
+  Scratch dir;
+  TerminalEmulator t(
+      80, 25, {"/bin/sh", "-c", "'" + toolPath() + "' > out; stty -icanon min 0 time 5; cat > rest; stty icanon"},
+      inDirectory(dir.path()));
+  ASSERT_TRUE(editorWaiting(t));
+  t.type("NA" + ctrlC + std::string(200, 'x'));
+  ASSERT_TRUE(t.waitForExit()) << t.screenDump();
+  EXPECT_NE(readFile(dir.path() / "out").find("*Break*"), std::string::npos);
+  EXPECT_EQ(readFile(dir.path() / "rest"), "") << "keys typed after the break reached the next program";
+}
+
 // ---- an interactive shell in tmux ----
 
 std::string shellQuoted(std::string_view text) {
@@ -476,7 +503,8 @@ void expectShellTerminalPutBack(TmuxShell& shell, const fs::path& directory) {
 class TmuxSituations : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (commandOutput("command -v tmux >/dev/null && command -v bash >/dev/null && echo found").empty()) GTEST_SKIP() << "tmux and bash are needed";
+    if (commandOutput("command -v tmux >/dev/null && command -v bash >/dev/null && echo found").empty())
+      GTEST_SKIP() << "tmux and bash are needed";
     writeFile(dir.path() / "NAME.zlt", "4F50");
     shell = std::make_unique<TmuxShell>(dir.path());
   }
@@ -541,6 +569,10 @@ TEST_F(TmuxSituations, StoppedAndContinuedDuringDecodingItTakesItsModeAgain) {
   ASSERT_TRUE(shell->waitFor([&] { return shell->rows()[0].find("(brez ekstenzije)") != std::string::npos; }));
   shell->line("BIG");
   ASSERT_TRUE(shell->waitFor([&] { return shell->screen().find("4F 79") != std::string::npos; }));
+  // Ctrl-Z typed at the keyboard does nothing, also while Ctrl-C is the interrupt.
+  shell->key("C-z");
+  std::this_thread::sleep_for(300ms);
+  ASSERT_NE(processState(pid), 'T') << "Ctrl-Z stopped the run";
   ::kill(pid, SIGTSTP);
   ASSERT_TRUE(shell->waitFor([&] { return shell->screen().find("Stopped") != std::string::npos; })) << shell->screen();
   ASSERT_EQ(shell->run("echo something the shell printed"), 0);
