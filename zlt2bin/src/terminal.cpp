@@ -273,6 +273,7 @@ void start(bool consoleHandle, bool interruptKeys) {
     return;
   }
   waitForForeground();
+  state.continued = 0;  // nothing has been drawn yet that a continue could have spoilt
   if (::tcgetattr(state.fd, &state.saved) != 0) {
     state.consoleHandle = false;
     return;
