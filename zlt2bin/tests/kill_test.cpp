@@ -44,6 +44,13 @@ TEST(KilledRun, OutputHoldsEveryByteWhosePairLineWasShown) {
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    // The program starts with every signal at its default action and none blocked.
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    for (int signo = 1; signo < NSIG; ++signo) ::sigaction(signo, &defaults, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::setsid();  // no controlling terminal: both standard handles count as redirected
     if (::chdir(work.c_str()) != 0) ::_exit(126);
     const int in = ::open("stem", O_RDONLY);
