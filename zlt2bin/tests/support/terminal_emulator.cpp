@@ -195,6 +195,15 @@ TerminalEmulator::TerminalEmulator(int columns, int rows, std::vector<std::strin
     throwErrno("pipe2");
   }
 
+  // With a standard handle closed in the test process (CI without stdin) a pipe would take
+  // its number, and the child's pty slave would then replace the pipe's end.
+  for (int* fd : {&release[0], &release[1], &report[0], &report[1]}) {
+    if (*fd > STDERR_FILENO) continue;
+    const int moved = fcntl(*fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(*fd);
+    *fd = moved;
+  }
+
   winsize size{};
   size.ws_col = static_cast<unsigned short>(columns);
   size.ws_row = static_cast<unsigned short>(rows);
