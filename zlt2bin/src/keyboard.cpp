@@ -2,6 +2,7 @@
 #include "keyboard.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,17 +17,38 @@ constexpr int escapeWaitMilliseconds = 100;
 
 }  // namespace
 
+// Waits until the keyboard has a byte; false on a timeout or an error. A continue that comes
+// before or during the wait repaints the screen first: the stop and continue signals are held
+// back except inside ppoll, so none can slip in between the look and the wait.
+bool TerminalKeys::waitReadable(int fd, int timeoutMilliseconds) {
+  sigset_t jobControl;
+  sigemptyset(&jobControl);
+  for (int signo : {SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&jobControl, signo);
+  const timespec timeout{timeoutMilliseconds / 1000, (timeoutMilliseconds % 1000) * 1000000L};
+  for (;;) {
+    if (terminal::continuedPending()) flusher_.flush();
+    sigset_t usual;
+    ::sigprocmask(SIG_BLOCK, &jobControl, &usual);
+    int ready = 0;
+    if (!terminal::continuedPending()) {
+      pollfd waiting{fd, POLLIN, 0};
+      ready = ::ppoll(&waiting, 1, timeoutMilliseconds < 0 ? nullptr : &timeout, &usual);
+    } else {
+      ready = -1;
+      errno = EINTR;
+    }
+    const int error = errno;
+    ::sigprocmask(SIG_SETMASK, &usual, nullptr);
+    if (ready > 0) return true;
+    if (ready == 0 || error != EINTR) return false;
+  }
+}
+
 bool TerminalKeys::readByte(int timeoutMilliseconds) {
   const int fd = terminal::keyboardFd();
   if (fd < 0) return false;
-  pollfd waiting{fd, POLLIN, 0};
   for (;;) {
-    const int ready = ::poll(&waiting, 1, timeoutMilliseconds);
-    if (ready == 0) return false;
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    if (!waitReadable(fd, timeoutMilliseconds)) return false;
     unsigned char bytes[64];
     const ssize_t got = ::read(fd, bytes, sizeof bytes);
     if (got < 0 && errno == EINTR) continue;

@@ -11,12 +11,16 @@ namespace zlt2bin {
 
 class TerminalKeys : public KeySource {
  public:
+  // After a stop and continue the flusher repaints the screen while keys are awaited.
+  explicit TerminalKeys(Flusher& flusher) : flusher_(flusher) {}
   std::optional<Key> nextKey() override;
   // Forgets keys already decoded or half-decoded, with the terminal's waiting input.
   void discardWaiting();
 
  private:
   bool readByte(int timeoutMilliseconds);
+  bool waitReadable(int fd, int timeoutMilliseconds);
+  Flusher& flusher_;
   KeyDecoder decoder_;
 };
 

@@ -47,8 +47,11 @@ FileDescriptor openOrEnd(Session& session, OpenResult opened, CheckSite site) {
   return std::move(opened.file);
 }
 
+// The terminal's mode is changed only when a standard handle is the console: otherwise a pager
+// in the same pipeline may own it. When standard input is redirected the keyboard is never
+// read, so Ctrl-C and Ctrl-\ end the run the Unix way from the start.
 void startDisplay(Session& session) {
-  terminal::enterRawMode();
+  terminal::start(!session.outputRedirected || !session.inputRedirected, session.inputRedirected);
   if (session.facts.present) {
     terminal::noteScreenDrawn(session.screen.rows(), session.facts.kind);
     session.screen.start();

@@ -87,6 +87,8 @@ unsigned char& Screen::at(int row, int column) {
 void Screen::start() {
   out_.toTerminal("\x1b[0m\x1b[?7l\x1b[?25l");
   terminalRow_ = terminalColumn_ = 0;
+  cursorShown_ = false;
+  handedOver_ = false;
 }
 
 void Screen::clear() {
@@ -233,18 +235,28 @@ void Screen::moveCursor(int row, int column) {
   cursorColumn_ = std::clamp(column, 1, columns_ + 1);
 }
 
+void Screen::appendShape(std::string& bytes) const {
+  const bool underline = shape_ == CursorShape::Underline;
+  if (kind_ == TerminalKind::LinuxConsole) {
+    bytes.append(underline ? "\x1b[?2c" : "\x1b[?4c");
+  } else {
+    bytes.append(underline ? "\x1b[3 q" : "\x1b[1 q");
+  }
+}
+
 void Screen::showCursor(CursorShape shape) {
   placeTerminalCursor(cursorRow_, std::min(cursorColumn_, columns_));
-  const bool underline = shape == CursorShape::Underline;
-  if (kind_ == TerminalKind::LinuxConsole) {
-    out_.toTerminal(underline ? "\x1b[?2c" : "\x1b[?4c");
-  } else {
-    out_.toTerminal(underline ? "\x1b[3 q" : "\x1b[1 q");
-  }
-  out_.toTerminal("\x1b[?25h");
+  shape_ = shape;
+  shapeSet_ = true;
+  cursorShown_ = true;
+  scratch_.clear();
+  appendShape(scratch_);
+  scratch_.append("\x1b[?25h");
+  out_.toTerminal(scratch_);
 }
 
 void Screen::hideCursor() {
+  cursorShown_ = false;
   out_.toTerminal("\x1b[?25l");
 }
 
@@ -265,23 +277,59 @@ void Screen::handOverToConsole() {
   }
   out_.toTerminal(scratch_);
   terminalRow_ = terminalColumn_ = 0;
+  handedOver_ = true;
+}
+
+void Screen::consoleLineFeed() {
+  if (cursorRow_ < rows_) {
+    ++cursorRow_;
+    return;
+  }
+  // A line feed on the last row scrolls the whole screen, row R included.
+  std::copy(rowStart(2), rowStart(rows_ + 1), rowStart(1));
+  std::fill(rowStart(rows_), rowStart(rows_ + 1), ' ');
 }
 
 void Screen::followConsoleText(std::string_view bytes) {
   // The terminal now wraps and scrolls the whole screen itself, down to row R.
   for (char c : bytes) {
-    if (c == '\r') {
+    const auto code = static_cast<unsigned char>(c);
+    if (code == '\r') {
       cursorColumn_ = 1;
-    } else if (c == '\n') {
-      cursorRow_ = std::min(cursorRow_ + 1, rows_);
-    } else if (static_cast<unsigned char>(c) >= 32) {
+    } else if (code == '\n') {
+      consoleLineFeed();
+    } else if (code >= 32) {
       if (cursorColumn_ > columns_) {
         cursorColumn_ = 1;
-        cursorRow_ = std::min(cursorRow_ + 1, rows_);
+        consoleLineFeed();
       }
+      at(cursorRow_, cursorColumn_) = code;
       ++cursorColumn_;
     }
   }
+}
+
+void Screen::repaint() {
+  out_.toTerminal("\x1b[0m\x1b[?7l\x1b[?25l");
+  for (int row = 1; row <= rows_; ++row) {
+    scratch_.clear();
+    appendCursorPosition(scratch_, row, 1);
+    for (int column = 1; column <= columns_; ++column) scratch_.append(glyphUtf8(cell(row, column)));
+    out_.toTerminal(scratch_);
+  }
+  terminalRow_ = rows_;
+  terminalColumn_ = columns_;
+  if (shapeSet_) {
+    scratch_.clear();
+    appendShape(scratch_);
+    out_.toTerminal(scratch_);
+  }
+  if (handedOver_) {
+    handOverToConsole();
+  } else {
+    placeTerminalCursor(cursorRow_, std::min(cursorColumn_, columns_));
+  }
+  if (cursorShown_) out_.toTerminal("\x1b[?25h");
 }
 
 }  // namespace zlt2bin

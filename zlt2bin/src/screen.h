@@ -59,8 +59,13 @@ class Screen {
   // Before text goes to standard output while it is this terminal: the terminal cursor at the
   // model's cursor and autowrap on, so the terminal does CR, LF, wrap and scroll itself.
   void handOverToConsole();
-  // Keeps the model's cursor with text that the terminal itself wrote as a plain console.
+  // Keeps the model's cells and cursor with text that the terminal itself wrote as a plain
+  // console: CR, LF, the deferred wrap and the scroll of the whole screen.
   void followConsoleText(std::string_view bytes);
+
+  // Everything the terminal should show, drawn anew from the model: every cell of rows 1 to R,
+  // the cursor's place, shape and visibility, and the console hand-over if it has happened.
+  void repaint();
 
  private:
   int lastScrollRow() const { return rows_ - 1; }
@@ -71,6 +76,8 @@ class Screen {
   void tab();
   void blankRow(int row);
   void placeTerminalCursor(int row, int column);
+  void appendShape(std::string& bytes) const;
+  void consoleLineFeed();
   void appendCursorPosition(std::string& bytes, int row, int column) const;
 
   int columns_;
@@ -83,6 +90,10 @@ class Screen {
   // Where the terminal's own cursor stands, 0 when unknown; saves a positioning per character.
   int terminalRow_ = 0;
   int terminalColumn_ = 0;
+  bool cursorShown_ = false;
+  bool shapeSet_ = false;
+  CursorShape shape_ = CursorShape::Underline;
+  bool handedOver_ = false;  // the terminal wraps and scrolls as a plain console now
   std::string scratch_;
 };
 

@@ -22,6 +22,17 @@ void writeToStandardOutput(std::string_view bytes) {
 }  // namespace
 
 void SystemFlusher::flush() {
+  const bool repaint = terminal::prepareOutput();
+  send();
+  if (repaint) {
+    // What was just sent met a screen that the shell may have drawn over: draw it all again.
+    screen_.repaint();
+    send();
+    terminal::noteRepainted();
+  }
+}
+
+void SystemFlusher::send() {
   out_.forEach([](OutputTarget target, std::string_view bytes) {
     if (target == OutputTarget::Terminal) {
       terminal::writeToTerminal(bytes);
@@ -40,6 +51,7 @@ Session::Session(const terminal::Facts& terminalFacts, bool outputIsRedirected, 
       screen(facts.columns, facts.rows, facts.kind, out),
       console(screen, out, outputRedirected),
       flusher(out, screen),
-      dialogue(screen, console, flusher, inputRedirected) {}
+      dialogue(screen, console, flusher, inputRedirected),
+      keyboard(flusher) {}
 
 }  // namespace zlt2bin

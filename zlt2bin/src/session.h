@@ -15,15 +15,17 @@
 namespace zlt2bin {
 
 // Sends pending output with one write per target and chunk, and tells the terminal layer
-// where the model's cursor now is.
+// where the model's cursor now is. After a stop and continue it repaints the whole screen.
 class SystemFlusher : public Flusher {
  public:
-  SystemFlusher(PendingOutput& out, const Screen& screen) : out_(out), screen_(screen) {}
+  SystemFlusher(PendingOutput& out, Screen& screen) : out_(out), screen_(screen) {}
   void flush() override;
 
  private:
+  void send();
+
   PendingOutput& out_;
-  const Screen& screen_;
+  Screen& screen_;
 };
 
 struct Session {

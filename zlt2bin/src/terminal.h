@@ -1,6 +1,12 @@
 // The controlling terminal: opened once as the display and the keyboard, put in raw mode for
-// the run, and put back on every way out (the endings, atexit and the fatal signals). This
-// file and keyboard.cpp are the only places that talk to the terminal.
+// the run, and put back on every way out (the endings, atexit and every signal that ends the
+// process). This file and keyboard.cpp are the only places that talk to the terminal.
+//
+// Job control: the terminal is drawn on and its mode changed only while the process is in the
+// terminal's foreground process group. When a standard handle is the console the run needs the
+// terminal and waits, stopped, until it has it; otherwise it never waits and draws nothing while
+// in the background. After every stop and continue the main flow takes the terminal again and
+// repaints the screen from its model.
 #pragma once
 
 #include <string_view>
@@ -22,24 +28,35 @@ Facts open();
 // A handle is the console only when it is this process's controlling terminal.
 bool isConsole(int fd);
 
-// Raw mode for the keyboard, when the process is in the terminal's foreground group, and the
-// handlers that put everything back. Ctrl-C arrives as the key code 3.
-void enterRawMode();
+// Installs the run's signal dispositions (SIGPIPE and SIGXFSZ ignored, a handler for every
+// signal that ends or stops the process, except those the caller set to be ignored), then, when
+// `consoleHandle`, waits for the foreground and puts the keyboard in raw mode: Ctrl-C arrives as
+// the key code 3 unless `interruptKeys`. Without a console handle the mode is never changed.
+void start(bool consoleHandle, bool interruptKeys);
 // During the decoding loop Ctrl-C and Ctrl-\ interrupt the run the Unix way.
 void allowInterruptKeys(bool allowed);
+
+// Runs first in every fatal-signal ending; must be async-signal-safe.
+void setSignalCleanup(void (*cleanup)());
 
 // The display must be put back at the end: the screen has been drawn on.
 void noteScreenDrawn(int rows, TerminalKind kind);
 // The model's cursor, where the display puts the visible cursor back at the end.
 void noteCursor(int row, int column);
 
-// Runs first in every fatal-signal ending; must be async-signal-safe.
-void setSignalCleanup(void (*cleanup)());
+// Main flow, before a batch of terminal output: after a continue, learns again whether the
+// terminal is the process's (waiting, stopped, when a standard handle is the console) and takes
+// its mode again. True when the whole screen must be repainted from the model now.
+bool prepareOutput();
+void noteRepainted();
+// Whether the process has been continued since the last prepareOutput().
+bool continuedPending();
 
-// Puts the display, the terminal mode and the signal handlers back. Idempotent and
-// async-signal-safe.
+// Puts the display and the terminal mode back. Idempotent and async-signal-safe; no signal is
+// handled while it runs, so a signal that arrives meanwhile ends the process only afterwards.
 void restore();
 
+// Dropped (and the screen marked for a repaint) while the terminal is not the process's.
 void writeToTerminal(std::string_view bytes);
 int keyboardFd();  // -1 without a terminal
 void discardWaitingKeys();

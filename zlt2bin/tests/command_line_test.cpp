@@ -173,6 +173,13 @@ Outcome Sandbox::run(const std::vector<std::string>& arguments, const std::strin
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     // Only async-signal-safe calls from here to exec.
+    // The program starts with every signal at its default action and none blocked.
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    for (int signo = 1; signo < NSIG; ++signo) ::sigaction(signo, &defaults, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::setsid();  // no controlling terminal, as under CI
     host::testing::resetSignalsToDefault();
     if (::chdir(workDir.c_str()) != 0) ::_exit(126);
@@ -188,7 +195,6 @@ Outcome Sandbox::run(const std::vector<std::string>& arguments, const std::strin
     ::close_range(3, ~0u, 0);
     if (limits.fixedLoadAddress) ::personality(ADDR_NO_RANDOMIZE);
     if (limits.fileSize != RLIM_INFINITY) {
-      ::signal(SIGXFSZ, SIG_IGN);
       const rlimit size{limits.fileSize, limits.fileSize};
       if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(126);
     }

@@ -59,10 +59,11 @@ class BigRun {
       const rlimit noCore{0, 0};  // SIGQUIT would leave a core dump behind
       ::setrlimit(RLIMIT_CORE, &noCore);
       if (::chdir(work_.c_str()) != 0) ::_exit(126);
+      // The read end first: with the test's standard input closed it may be fd 0.
+      ::close(pipeFds[0]);
       const int in = ::open("stem", O_RDONLY);
       ::dup2(in, STDIN_FILENO);
       ::dup2(pipeFds[1], STDOUT_FILENO);
-      ::close(pipeFds[0]);
       ::execl(ZLT2BIN_PATH, ZLT2BIN_PATH, static_cast<char*>(nullptr));
       ::_exit(127);
     }

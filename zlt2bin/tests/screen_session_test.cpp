@@ -450,6 +450,27 @@ TEST(ScreenSession, PairLinesFollowTheStemAndScrollOnceTheRegionIsFull) {
   }
 }
 
+TEST(ScreenSession, AfterAScrollTheNextCharacterIsPlacedAgain) {
+  // On a one-column screen every character fills its row, so each one after the first is
+  // written in the same column as the one before it, on the row that a scroll has just
+  // cleared; resetting the scroll region moves the terminal's cursor away meanwhile.
+  Scratch dir;
+  writeFile(dir.path() / "NAME.zlt", "4F50");
+  TerminalEmulator t(1, 6, {toolPath()}, inDirectory(dir.path()));
+  ASSERT_TRUE(t.waitFor([&] { return t.cursorVisible() && !t.output().empty(); })) << t.screenDump();
+  t.type("NAME\r");
+  ASSERT_TRUE(t.waitForExit()) << t.screenDump();
+  EXPECT_EQ(readFile(dir.path() / "NAME.bin"), "\x4F\x50");
+  // One row per character, then the row where the cursor stands; rows 1 to 5 show the last.
+  const std::string shown = std::string(prompt) + "NAME" + "4F 79 " + "50 80 ";
+  std::vector<std::string> lines;
+  for (char c : shown) lines.push_back(trimmed(std::string(1, c)));
+  lines.push_back("");
+  for (int row = 1; row <= 5; ++row) {
+    EXPECT_EQ(t.trimmedRowText(row), lines[lines.size() - 5 + static_cast<std::size_t>(row - 1)]) << "row " << row;
+  }
+}
+
 // ---- endings ----
 
 // The row that shows the closing prompt, or 0.
@@ -503,8 +524,8 @@ TEST(ScreenEnding, FailureAfterAPairLineReportsAndWaitsForAnyKey) {
 }
 
 TEST(ScreenEnding, KeysTypedBeforeTheClosingPromptDoNotEndItsWait) {
-  // The shell ignores SIGXFSZ and limits files to 16 blocks, so writing NAME.bin fails with
-  // EFBIG, which no privilege lifts, after thousands of pair lines: far more screen output than
+  // The shell limits files to 16 blocks, so writing NAME.bin fails with EFBIG (the program
+  // ignores SIGXFSZ), which no privilege lifts, after thousands of pair lines: far more screen output than
   // the pty holds, so the program cannot reach the failure before the keys typed right after
   // Enter have arrived. They wait either in the terminal or behind Enter in the program's own
   // key buffer; both must be discarded.
@@ -512,8 +533,7 @@ TEST(ScreenEnding, KeysTypedBeforeTheClosingPromptDoNotEndItsWait) {
   std::string image;
   for (int i = 0; i < 12000; ++i) image.push_back(static_cast<char>((i * 5 + i / 256) & 0xFF));
   writeFile(dir.path() / "NAME.zlt", zeltaHex(image));
-  TerminalEmulator t(80, 25, {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 16; exec '" + toolPath() + "'"},
-                     inDirectory(dir.path()));
+  TerminalEmulator t(80, 25, {"/bin/sh", "-c", "ulimit -f 16; exec '" + toolPath() + "'"}, inDirectory(dir.path()));
   ASSERT_TRUE(promptReady(t, 1, 59));
   t.type("NAME\r");
   // Ctrl+C is left out: during decoding it is the interrupt.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -192,6 +193,15 @@ TerminalEmulator::TerminalEmulator(int columns, int rows, std::vector<std::strin
     close(release[1]);
     vterm_free(vterm_);
     throwErrno("pipe2");
+  }
+
+  // With a standard handle closed in the test process (CI without stdin) a pipe would take
+  // its number, and the child's pty slave would then replace the pipe's end.
+  for (int* fd : {&release[0], &release[1], &report[0], &report[1]}) {
+    if (*fd > STDERR_FILENO) continue;
+    const int moved = fcntl(*fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(*fd);
+    *fd = moved;
   }
 
   winsize size{};
@@ -490,6 +500,36 @@ void TerminalEmulator::type(std::string_view bytes) {
     tryReap();
   }
   readAvailable();
+}
+
+void TerminalEmulator::fillOutputQueue() {
+  const char* slave = ptsname(master_);
+  if (slave == nullptr) throwErrno("ptsname");
+  const int fd = open(slave, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throwErrno(std::string("open ") + slave);
+  const std::string zeros(4096, '\0');
+  // A write that needs a new buffer can fail while the last one still has room for a shorter
+  // one, so the chunks shrink down to one byte; and the kernel moves queued bytes on to the
+  // master's own line buffer a moment later, which makes room again: the queue is full once a
+  // round after a pause takes nothing.
+  for (bool tookSome = true; tookSome;) {
+    tookSome = false;
+    for (std::size_t chunk = zeros.size(); chunk > 0;) {
+      const ssize_t n = write(fd, zeros.data(), chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        chunk /= 2;  // EAGAIN: no room for this much now
+        continue;
+      }
+      tookSome = true;
+    }
+    poll(nullptr, 0, 20);
+  }
+  close(fd);
+}
+
+void TerminalEmulator::feedScreen(std::string_view bytes) {
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
 }
 
 // ---- read-back ----

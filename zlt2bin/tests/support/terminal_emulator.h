@@ -67,6 +67,15 @@ class TerminalEmulator {
   // defaultTimeout or the terminal is gone.
   void type(std::string_view bytes);
 
+  // Fills the terminal's output queue with NUL bytes (which the screen ignores), as another
+  // program writing to the terminal would, without reading any of it: the program's next write
+  // to the terminal waits until the test reads again. Reading resumes with the next wait.
+  void fillOutputQueue();
+
+  // Feeds bytes to the screen as if the terminal had received them, after the program has
+  // ended: how the terminal it left behind treats the next program's output.
+  void feedScreen(std::string_view bytes);
+
   // ---- waiting ----
   // Feeds the child's output into the screen until condition() holds or the timeout passes.
   // The condition is checked after every chunk of output and at least every 50 ms, so it may

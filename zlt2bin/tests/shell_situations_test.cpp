@@ -1,0 +1,635 @@
+// zlt2bin in the situations a Linux shell puts a program in: a file-size or CPU-time limit, any
+// signal that ends a process, a signal during the ending itself, a terminal that lags behind,
+// text at the right margin, pipelines, pagers and job control. Each run is checked afterwards
+// the way a user would notice a broken terminal: the mode as before (stty -g), the cursor shown,
+// autowrap on and no scroll region left.
+//
+// The cases that need a real interactive shell (pipelines, `&`, `fg`, a pager) drive
+// `bash --norc -i` inside tmux on a private socket; the others run on the pty + libvterm
+// harness. Both start the program with every signal at its default action.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "terminal_emulator.h"
+
+namespace zlt2bin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view prompt = "Vpisi ime fajla, ki ga hoces pretvoriti (brez ekstenzije) ";
+constexpr std::string_view closingPrompt = "Hit any key to return to system";
+const std::string ctrlC = "\x03";
+// Keys typed before the closing prompt's pause has ended are discarded; this is longer.
+constexpr std::chrono::milliseconds closingPause = 400ms;
+
+std::string toolPath() {
+  return ZLT2BIN_PATH;
+}
+
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "zlt2bin-shell-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::size_t countOf(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// n pairs "4F", each shown as the pair line "4F 79" and written as the byte 0x4F.
+void writePairs(const fs::path& path, std::size_t n) {
+  std::string text;
+  text.reserve(2 * n);
+  for (std::size_t i = 0; i < n; ++i) text += "4F";
+  writeFile(path, text);
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!condition()) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// The signals that crash runs would otherwise leave a core file of every run behind.
+void noCoreFiles() {
+  const rlimit noCore{0, 0};
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+}
+
+// ---- the pty + libvterm harness ----
+
+TerminalOptions inDirectory(const fs::path& directory) {
+  TerminalOptions options;
+  options.workingDirectory = directory;
+  return options;
+}
+
+::testing::AssertionResult promptReady(TerminalEmulator& t) {
+  if (t.waitFor([&] { return t.screenContains("(brez ekstenzije)") && t.cursorVisible(); })) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "no prompt\n" << t.screenDump();
+}
+
+// The editor waits for a key (its cursor is shown again after the start hid it) while the
+// prompt went to standard output.
+::testing::AssertionResult editorWaiting(TerminalEmulator& t) {
+  if (t.waitFor([&] { return !t.output().empty() && t.cursorVisible(); })) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the editor does not wait\n" << t.screenDump();
+}
+
+// After the run: the mode as before, the cursor shown, and the next program's output meets a
+// terminal that wraps long lines and scrolls the whole screen.
+void expectTerminalPutBack(TerminalEmulator& t) {
+  EXPECT_TRUE(sameSettings(t.initialSettings(), t.currentSettings()))
+      << settingsDifference(t.initialSettings(), t.currentSettings());
+  EXPECT_TRUE(t.cursorVisible()) << t.screenDump();
+  const int rows = t.rows();
+  // A scroll region left behind would keep the top row in place on a line feed at the bottom.
+  t.feedScreen("\x1b[H\x1b[2JTOP\x1b[" + std::to_string(rows) + ";1H\n");
+  EXPECT_EQ(t.trimmedRowText(1), "") << "a scroll region was left behind\n" << t.screenDump();
+  const std::string longLine(static_cast<std::size_t>(t.columns() + 10), 'W');
+  t.feedScreen("\x1b[H\x1b[2J" + longLine);
+  EXPECT_EQ(t.trimmedRowText(2), std::string(10, 'W')) << "autowrap is off\n" << t.screenDump();
+}
+
+// The system call the process is blocked in, as /proc shows it: its number and first argument.
+struct Blocked {
+  long call = -1;
+  long firstArgument = -1;
+};
+
+Blocked blockedIn(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  Blocked blocked;
+  std::string first;
+  if (!(in >> blocked.call >> first)) return {};
+  blocked.firstArgument = std::stol(first, nullptr, 16);
+  return blocked;
+}
+
+TEST(ShellSituations, EverySignalThatEndsARunPutsTheTerminalBackAndEndsItByThatSignal) {
+  noCoreFiles();
+  struct Case {
+    int signo;
+    bool duringDecoding;  // else at the prompt, in raw mode with Ctrl-C a key
+  };
+  const Case cases[] = {
+      {SIGSEGV, false}, {SIGBUS, false},  {SIGFPE, false},  {SIGILL, false},  {SIGTRAP, false},   {SIGSYS, false},
+      {SIGXCPU, false}, {SIGUSR1, false}, {SIGUSR2, false}, {SIGALRM, false}, {SIGVTALRM, false}, {SIGPROF, false},
+      {SIGTERM, false}, {SIGHUP, false},  {SIGQUIT, false}, {SIGINT, false},  {SIGABRT, false},   {SIGSEGV, true},
+      {SIGUSR1, true},  {SIGALRM, true},  {SIGXCPU, true},
+  };
+  Scratch dir;
+  writePairs(dir.path() / "NAME.zlt", 1 << 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signo)) + (c.duringDecoding ? " during decoding" : " at the prompt"));
+    TerminalEmulator t(80, 25, {toolPath()}, inDirectory(dir.path()));
+    ASSERT_TRUE(promptReady(t));
+    if (c.duringDecoding) {
+      t.type("NAME\r");
+      ASSERT_TRUE(t.waitForText("4F 79")) << t.screenDump();
+    }
+    t.sendSignal(c.signo);
+    ASSERT_TRUE(t.waitForExit()) << t.screenDump();
+    EXPECT_EQ(t.termSignal(), c.signo) << t.exitDescription();
+    expectTerminalPutBack(t);
+  }
+}
+
+TEST(ShellSituations, ACpuTimeLimitEndsALongRunBySigxcpuWithTheTerminalPutBack) {
+  Scratch dir;
+  writePairs(dir.path() / "NAME.zlt", 6 << 20);
+  // The soft limit sends SIGXCPU; standard output goes nowhere, so the run is all CPU time.
+  TerminalEmulator t(80, 25, {"/bin/sh", "-c", "ulimit -S -t 1; exec '" + toolPath() + "' > /dev/null"},
+                     inDirectory(dir.path()));
+  ASSERT_TRUE(editorWaiting(t));
+  t.type("NAME\r");
+  ASSERT_TRUE(t.waitForExit(60s)) << t.screenDump();
+  EXPECT_EQ(t.termSignal(), SIGXCPU) << t.exitDescription();
+  expectTerminalPutBack(t);
+}
+
+TEST(ShellSituations, SignalsTheCallerIgnoredStayIgnored) {
+  Scratch dir;
+  TerminalEmulator t(80, 25, {"/bin/sh", "-c", "trap '' USR1 TERM ALRM; exec '" + toolPath() + "'"},
+                     inDirectory(dir.path()));
+  ASSERT_TRUE(promptReady(t));
+  for (int signo : {SIGUSR1, SIGTERM, SIGALRM}) t.sendSignal(signo);
+  t.pumpFor(300ms);
+  ASSERT_FALSE(t.exited()) << t.exitDescription();
+  t.type("AB" + ctrlC);
+  ASSERT_TRUE(t.waitForText(closingPrompt)) << t.screenDump();
+  t.pumpFor(closingPause);
+  t.type("q");
+  ASSERT_TRUE(t.waitForExit()) << t.screenDump();
+  EXPECT_EQ(t.exitStatus(), 0) << t.exitDescription();
+  expectTerminalPutBack(t);
+}
+
+TEST(ShellSituations, ASignalDuringTheRestoreAtTheEndStillLeavesTheTerminalPutBack) {
+  // Standard output is a file, so after the prompt the terminal gets nothing until the end
+  // puts it back. The test fills the terminal's output queue meanwhile: the restore's write
+  // then waits, and the signal arrives while the restore is under way.
+  const std::size_t pairs = 400000;
+  for (int signo : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signo));
+    Scratch dir;
+    writePairs(dir.path() / "NAME.zlt", pairs);
+    TerminalOptions options = inDirectory(dir.path());
+    options.standardOutput = dir.path() / "listing";
+    TerminalEmulator t(80, 25, {toolPath()}, options);
+    ASSERT_TRUE(editorWaiting(t));
+    t.type("NAME\r");
+    // The line went to standard output once the editor had finished with the screen.
+    ASSERT_TRUE(t.waitFor([&] { return readFile(dir.path() / "listing").find("NAME\r\n") != std::string::npos; }));
+    t.fillOutputQueue();
+    const bool inRestore = waitUntil(
+        [&] {
+          const Blocked blocked = blockedIn(t.pid());
+          return blocked.call == SYS_write && blocked.firstArgument > 2;
+        },
+        30s);
+    ASSERT_TRUE(inRestore) << "the run never wrote to the terminal at its end";
+    EXPECT_EQ(readFile(dir.path() / "NAME.bin").size(), pairs) << "the decoding is over";
+    t.sendSignal(signo);
+    ASSERT_TRUE(t.waitForExit()) << t.screenDump();
+    EXPECT_TRUE(t.termSignal() == signo || t.exitStatus() == 0) << t.exitDescription();
+    expectTerminalPutBack(t);
+  }
+}
+
+TEST(ShellSituations, CtrlCOnALaggingTerminalDiscardsNoOutput) {
+  // The program writes pair lines faster than the test reads them, so the terminal's queue is
+  // full when Ctrl-C is typed. An interrupt that flushed the queue would lose pair lines that
+  // the program had already written (and, on a second Ctrl-C, the restore).
+  Scratch dir;
+  writePairs(dir.path() / "NAME.zlt", 1 << 20);
+  TerminalEmulator t(80, 25, {toolPath()}, inDirectory(dir.path()));
+  ASSERT_TRUE(promptReady(t));
+  t.type("NAME\r");
+  ASSERT_TRUE(t.waitForText("4F 79")) << t.screenDump();
+  // Not reading: the program's writes wait on the full queue.
+  ASSERT_TRUE(waitUntil([&] { return blockedIn(t.pid()).call == SYS_write; }, 10s));
+  t.type(ctrlC);
+  ASSERT_TRUE(t.waitForExit(30s)) << t.screenDump();
+  EXPECT_EQ(t.termSignal(), SIGINT) << t.exitDescription();
+  const std::size_t shown = countOf(t.output(), "4F 79 ");
+  const std::size_t written = readFile(dir.path() / "NAME.bin").size();
+  EXPECT_LE(written, shown + 1) << "pair lines written to the terminal were discarded";
+  expectTerminalPutBack(t);
+}
+
+TEST(ShellSituations, ConsoleTextBehindAFullRowKeepsEveryCharacter) {
+  struct Case {
+    const char* name;
+    int columns;
+    std::string typed;
+    std::vector<std::string> rows;  // rows 1 onward, trimmed, after the key
+  };
+  const std::string p(prompt);
+  const std::string typed15 = "ABCDEFGHIJKLMNO";
+  const Case cases[] = {
+      // 58 + 15 + 7 = 80: "*Break*" ends exactly in the last column.
+      {"*Break* fills the row", 80, typed15, {p + typed15 + "*Break*", std::string(closingPrompt), ""}},
+      // The closing prompt is as wide as the screen.
+      {"closing prompt fills the row",
+       31,
+       "",
+       {p.substr(0, 31), p.substr(31) + "*Bre", "ak*", std::string(closingPrompt), ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch dir;
+    TerminalEmulator t(c.columns, 25, {toolPath()}, inDirectory(dir.path()));
+    ASSERT_TRUE(promptReady(t));
+    t.type(c.typed + ctrlC);
+    ASSERT_TRUE(t.waitForText(closingPrompt)) << t.screenDump();
+    t.pumpFor(closingPause);
+    t.type("q");
+    ASSERT_TRUE(t.waitForExit()) << t.screenDump();
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_EQ(t.trimmedRowText(static_cast<int>(i + 1)), c.rows[i]) << "row " << i + 1 << "\n" << t.screenDump();
+    }
+    expectTerminalPutBack(t);
+  }
+}
+
+TEST(ShellSituations, AFileSizeLimitOnRedirectedStandardOutputOnlyLosesItsBytes) {
+  // 1000 pairs: NAME.bin stays far below 4 KiB, the listing goes beyond it.
+  Scratch dir;
+  writePairs(dir.path() / "NAME.zlt", 1000);
+  TerminalEmulator t(80, 25, {"/bin/sh", "-c", "ulimit -f 8; exec '" + toolPath() + "' > listing"},
+                     inDirectory(dir.path()));
+  ASSERT_TRUE(editorWaiting(t));
+  t.type("NAME\r");
+  ASSERT_TRUE(t.waitForExit()) << t.screenDump();
+  EXPECT_EQ(t.exitStatus(), 0) << t.exitDescription();
+  EXPECT_EQ(readFile(dir.path() / "NAME.bin"), std::string(1000, '\x4F'));
+  std::string listing = std::string(prompt) + "NAME\r\n";
+  for (int i = 0; i < 1000; ++i) listing += "4F 79 \r\n";
+  EXPECT_EQ(readFile(dir.path() / "listing"), listing.substr(0, std::size_t{8} * 512));
+  expectTerminalPutBack(t);
+}
+
+TEST(ShellSituations, AStandardOutputPipeClosedEarlyOnlyLosesItsBytes) {
+  // The pager stand-in quits after 100 bytes; every later write to the pipe fails.
+  Scratch dir;
+  writePairs(dir.path() / "NAME.zlt", 20000);
+  TerminalEmulator t(80, 25, {"/bin/sh", "-c", "('" + toolPath() + "'; echo $? > status) | head -c 100 > /dev/null"},
+                     inDirectory(dir.path()));
+  ASSERT_TRUE(editorWaiting(t));
+  t.type("NAME\r");
+  ASSERT_TRUE(t.waitForExit()) << t.screenDump();
+  EXPECT_EQ(readFile(dir.path() / "status"), "0\n") << "the run did not end normally";
+  EXPECT_EQ(readFile(dir.path() / "NAME.bin").size(), 20000u);
+  expectTerminalPutBack(t);
+}
+
+TEST(ShellSituations, CtrlCAtThePromptWithStandardOutputRedirectedDiscardsTheKeysTypedAfterIt) {
+  // More keys than one read takes follow the break; none may be left for the next program.
+  Scratch dir;
+  TerminalEmulator t(
+      80, 25, {"/bin/sh", "-c", "'" + toolPath() + "' > out; stty -icanon min 0 time 5; cat > rest; stty icanon"},
+      inDirectory(dir.path()));
+  ASSERT_TRUE(editorWaiting(t));
+  t.type("NA" + ctrlC + std::string(200, 'x'));
+  ASSERT_TRUE(t.waitForExit()) << t.screenDump();
+  EXPECT_NE(readFile(dir.path() / "out").find("*Break*"), std::string::npos);
+  EXPECT_EQ(readFile(dir.path() / "rest"), "") << "keys typed after the break reached the next program";
+}
+
+// ---- an interactive shell in tmux ----
+
+std::string shellQuoted(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+// Runs a command line through /bin/sh with default signal dispositions; returns its output.
+std::string commandOutput(const std::string& commandLine) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    for (int signo = 1; signo < NSIG; ++signo) ::sigaction(signo, &defaults, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::execl("/bin/sh", "sh", "-c", commandLine.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return text;
+}
+
+// `bash --norc -i` on an 80 x 25 tmux pane of a server of its own, in a scratch directory.
+class TmuxShell {
+ public:
+  explicit TmuxShell(const fs::path& directory) : directory_(directory) {
+    static std::atomic<int> counter{0};
+    socket_ = "zlt2bin-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const std::string shell = "env -i PATH=/usr/bin:/bin HOME=" + shellQuoted(directory.string()) +
+                              " TERM=xterm-256color PS1='$ ' HISTFILE=/dev/null bash --norc --noprofile -i";
+    tmux("new-session -d -x 80 -y 25 -c " + shellQuoted(directory.string()) + " " + shellQuoted(shell));
+    if (!waitFor([&] { return atPrompt(); })) throw std::runtime_error("the shell did not start\n" + screen());
+    run("stty -g > stty.before");
+  }
+  ~TmuxShell() {
+    try {
+      tmux("kill-server");
+    } catch (const std::exception&) {
+      // A destructor must not throw; there is nothing more to do here.
+    }
+  }
+  TmuxShell(const TmuxShell&) = delete;
+  TmuxShell& operator=(const TmuxShell&) = delete;
+
+  std::string tmux(const std::string& arguments) const {
+    return commandOutput("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
+  }
+  void type(const std::string& text) const { tmux("send-keys -l " + shellQuoted(text)); }
+  void key(const std::string& name) const { tmux("send-keys " + name); }
+  void line(const std::string& text) const {
+    type(text);
+    key("Enter");
+  }
+  // Types the command line and waits until it has ended; returns its exit status.
+  int run(const std::string& command, std::chrono::milliseconds timeout = 20s) {
+    const std::string marker = "status." + std::to_string(runs_++);
+    line(command + "; echo $? > " + marker + ".tmp; mv " + marker + ".tmp " + marker);
+    if (!waitFor([&] { return fs::exists(directory_ / marker); }, timeout))
+      throw std::runtime_error("the command did not end: " + command + "\n" + screen());
+    return std::stoi(readFile(directory_ / marker));
+  }
+  std::string screen() const { return tmux("capture-pane -p"); }
+  std::vector<std::string> rows() const {
+    std::vector<std::string> lines;
+    std::istringstream in(screen());
+    for (std::string row; std::getline(in, row);) lines.push_back(row);
+    lines.resize(25);
+    return lines;
+  }
+  std::string format(const std::string& text) const {
+    std::string value = tmux("display -p " + shellQuoted(text));
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  }
+  // The last row with text is the shell's prompt.
+  bool atPrompt() const {
+    const std::vector<std::string> lines = rows();
+    for (auto row = lines.rbegin(); row != lines.rend(); ++row) {
+      if (!row->empty()) return *row == "$";
+    }
+    return false;
+  }
+  std::string paneTty() const { return format("#{pane_tty}"); }
+  bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) const {
+    return waitUntil(condition, timeout);
+  }
+
+ private:
+  fs::path directory_;
+  std::string socket_;
+  int runs_ = 0;
+};
+
+termios paneMode(const TmuxShell& shell) {
+  termios mode{};
+  const int fd = ::open(shell.paneTty().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    ::tcgetattr(fd, &mode);
+    ::close(fd);
+  }
+  return mode;
+}
+
+char processState(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t end = text.rfind(')');
+  return end == std::string::npos || end + 2 >= text.size() ? '?' : text[end + 2];
+}
+
+pid_t pidFrom(const fs::path& path) {
+  pid_t pid = 0;
+  waitUntil([&] { return (pid = static_cast<pid_t>(std::atoi(readFile(path).c_str()))) > 0; }, 10s);
+  return pid;
+}
+
+// After the run, as the user sees the shell: the mode as before, the cursor shown, no scroll
+// region, and an echoed line longer than the screen wraps.
+void expectShellTerminalPutBack(TmuxShell& shell, const fs::path& directory) {
+  ASSERT_EQ(shell.run("stty -g > stty.after"), 0);
+  EXPECT_EQ(readFile(directory / "stty.after"), readFile(directory / "stty.before"));
+  EXPECT_EQ(shell.format("#{cursor_flag}"), "1") << "the cursor is hidden\n" << shell.screen();
+  EXPECT_EQ(shell.format("#{scroll_region_upper} #{scroll_region_lower}"), "0 24") << "a scroll region is left";
+  shell.run("clear; printf 'W%.0s' $(seq 90); echo");
+  const std::vector<std::string> rows = shell.rows();
+  EXPECT_EQ(rows[0], std::string(80, 'W')) << shell.screen();
+  EXPECT_EQ(rows[1], std::string(10, 'W')) << "autowrap is off\n" << shell.screen();
+}
+
+class TmuxSituations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (commandOutput("command -v tmux >/dev/null && command -v bash >/dev/null && echo found").empty())
+      GTEST_SKIP() << "tmux and bash are needed";
+    writeFile(dir.path() / "NAME.zlt", "4F50");
+    shell = std::make_unique<TmuxShell>(dir.path());
+  }
+  std::string tool() const { return shellQuoted(toolPath()); }
+  bool nameBinComplete() const { return readFile(dir.path() / "NAME.bin") == "\x4F\x50"; }
+
+  Scratch dir;
+  std::unique_ptr<TmuxShell> shell;
+};
+
+TEST_F(TmuxSituations, StartedInTheBackgroundItWaitsStoppedAndRunsAfterFg) {
+  shell->run("clear; echo marker");
+  shell->line(tool() + " & echo $! > pid");
+  const pid_t pid = pidFrom(dir.path() / "pid");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(shell->waitFor([&] { return processState(pid) == 'T'; })) << "the run is not stopped";
+  EXPECT_EQ(shell->rows()[0], "marker") << "the run drew on the shell's screen\n" << shell->screen();
+  EXPECT_EQ(shell->screen().find("Vpisi"), std::string::npos) << shell->screen();
+  ASSERT_EQ(shell->run("jobs > jobs"), 0);
+  EXPECT_NE(readFile(dir.path() / "jobs").find("Stopped"), std::string::npos) << readFile(dir.path() / "jobs");
+
+  shell->line("fg");
+  ASSERT_TRUE(shell->waitFor([&] { return shell->rows()[0].find("(brez ekstenzije)") != std::string::npos; }))
+      << shell->screen();
+  // Raw mode: Enter arrives as CR and ends the line.
+  shell->line("NAME");
+  ASSERT_TRUE(shell->waitFor([&] { return nameBinComplete(); })) << shell->screen();
+  expectShellTerminalPutBack(*shell, dir.path());
+}
+
+TEST_F(TmuxSituations, StoppedAndContinuedAtThePromptItTakesItsModeAgainAndRepaints) {
+  shell->line("sh -c 'echo $$ > pid; exec " + toolPath() + "'");
+  const pid_t pid = pidFrom(dir.path() / "pid");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(shell->waitFor([&] { return shell->rows()[0].find("(brez ekstenzije)") != std::string::npos; }));
+  shell->type("NA");
+  ASSERT_TRUE(shell->waitFor([&] { return shell->rows()[0] == std::string(prompt) + "NA"; })) << shell->screen();
+  ASSERT_TRUE(shell->waitFor([&] { return shell->format("#{cursor_x} #{cursor_flag}") == "60 1"; }));
+  const std::vector<std::string> before = shell->rows();
+
+  ::kill(pid, SIGTSTP);
+  ASSERT_TRUE(shell->waitFor([&] { return shell->screen().find("Stopped") != std::string::npos; })) << shell->screen();
+  // The shell got its terminal back: it echoes, and its cursor is shown.
+  ASSERT_EQ(shell->run("echo something the shell printed"), 0);
+  EXPECT_EQ(shell->format("#{cursor_flag}"), "1");
+
+  shell->line("fg");
+  ASSERT_TRUE(shell->waitFor([&] { return shell->rows() == before; })) << "not repainted\n" << shell->screen();
+  ASSERT_TRUE(shell->waitFor([&] { return shell->format("#{cursor_x} #{cursor_y} #{cursor_flag}") == "60 0 1"; }))
+      << shell->format("#{cursor_x} #{cursor_y} #{cursor_flag}");
+  EXPECT_EQ(paneMode(*shell).c_lflag & (ICANON | ECHO), 0u) << "the terminal is not in raw mode";
+  shell->line("ME");
+  ASSERT_TRUE(shell->waitFor([&] { return nameBinComplete(); })) << shell->screen();
+  expectShellTerminalPutBack(*shell, dir.path());
+}
+
+TEST_F(TmuxSituations, StoppedAndContinuedDuringDecodingItTakesItsModeAgain) {
+  writePairs(dir.path() / "BIG.zlt", 1 << 20);
+  shell->line("sh -c 'echo $$ > pid; exec " + toolPath() + "'");
+  const pid_t pid = pidFrom(dir.path() / "pid");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(shell->waitFor([&] { return shell->rows()[0].find("(brez ekstenzije)") != std::string::npos; }));
+  shell->line("BIG");
+  ASSERT_TRUE(shell->waitFor([&] { return shell->screen().find("4F 79") != std::string::npos; }));
+  // Ctrl-Z typed at the keyboard does nothing, also while Ctrl-C is the interrupt.
+  shell->key("C-z");
+  std::this_thread::sleep_for(300ms);
+  ASSERT_NE(processState(pid), 'T') << "Ctrl-Z stopped the run";
+  ::kill(pid, SIGTSTP);
+  ASSERT_TRUE(shell->waitFor([&] { return shell->screen().find("Stopped") != std::string::npos; })) << shell->screen();
+  ASSERT_EQ(shell->run("echo something the shell printed"), 0);
+  shell->line("fg");
+  ASSERT_TRUE(shell->waitFor([&] { return processState(pid) != 'T' && (paneMode(*shell).c_lflag & ECHO) == 0; }))
+      << "the terminal is not in the run's mode again";
+  const termios mode = paneMode(*shell);
+  EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_NE(mode.c_lflag & ISIG, 0u) << "Ctrl-C interrupts the decoding";
+  EXPECT_NE(mode.c_lflag & NOFLSH, 0u) << "an interrupt must not discard the queued output";
+  EXPECT_EQ(mode.c_cc[VSUSP], _POSIX_VDISABLE) << "Ctrl-Z must do nothing";
+  shell->key("C-c");
+  ASSERT_TRUE(shell->waitFor([&] { return processState(pid) == '?'; })) << shell->screen();
+  expectShellTerminalPutBack(*shell, dir.path());
+}
+
+TEST_F(TmuxSituations, WithBothHandlesRedirectedInTheBackgroundItDrawsNothingAndFinishes) {
+  for (const char* tostop : {"-tostop", "tostop"}) {
+    SCOPED_TRACE(tostop);
+    std::error_code ignored;
+    fs::remove(dir.path() / "NAME.bin", ignored);
+    shell->run(std::string("stty ") + tostop + "; clear; echo marker");
+    EXPECT_EQ(shell->run("printf 'NAME\\r' | " + tool() + " > NAME.lst & wait $!"), 0);
+    EXPECT_TRUE(nameBinComplete());
+    EXPECT_EQ(readFile(dir.path() / "NAME.lst"), std::string(prompt) + "NAME\r\n4F 79 \r\n50 80 \r\n");
+    EXPECT_EQ(shell->rows()[0], "marker") << "the run drew on the shell's screen\n" << shell->screen();
+    shell->run("stty -tostop");
+  }
+  expectShellTerminalPutBack(*shell, dir.path());
+}
+
+TEST_F(TmuxSituations, InAPipelineIntoAPagerTheModeIsLeftToThePager) {
+  // The stem comes late, so the pager has set its own mode while the run still waits for it.
+  shell->line("(sleep 0.5; printf 'NAME\\r') | " + tool() + " | less");
+  ASSERT_TRUE(shell->waitFor([&] { return shell->screen().find("50 80") != std::string::npos; })) << shell->screen();
+  ASSERT_TRUE(shell->waitFor([&] { return nameBinComplete(); }));
+  shell->type("q");
+  ASSERT_TRUE(shell->waitFor([&] { return shell->atPrompt(); })) << shell->screen();
+  expectShellTerminalPutBack(*shell, dir.path());
+}
+
+TEST_F(TmuxSituations, WithStandardInputRedirectedCtrlCAndCtrlBackslashEndTheRun) {
+  struct Case {
+    const char* key;
+    int signo;
+  };
+  for (const Case& c : {Case{"C-c", SIGINT}, Case{"C-\\\\", SIGQUIT}}) {
+    SCOPED_TRACE(c.key);
+    shell->run("clear");
+    shell->line("sleep 20 | " + tool());
+    ASSERT_TRUE(shell->waitFor([&] { return shell->screen().find("(brez ekstenzije)") != std::string::npos; }));
+    shell->key(c.key);
+    ASSERT_TRUE(shell->waitFor([&] { return shell->atPrompt(); }, 5s)) << "the run did not end\n" << shell->screen();
+    EXPECT_EQ(shell->run("(exit $?)"), 128 + c.signo);
+  }
+  expectShellTerminalPutBack(*shell, dir.path());
+}
+
+}  // namespace
+}  // namespace zlt2bin::testing
