@@ -13,7 +13,7 @@ inline constexpr std::size_t maxLineLength = 255;
 // still holds what earlier, longer lines left there (zero where no line has reached yet). A record
 // whose count claims more characters than its line holds reads those leftovers.
 struct LineStorage {
-  std::array<std::uint8_t, maxLineLength + 1> at{};  // at[p] is position p; at[0] is unused
+  std::array<std::uint8_t, maxLineLength + 1> chars{};  // chars[p] is position p; chars[0] is unused
   std::size_t length = 0;
 };
 

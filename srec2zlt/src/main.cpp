@@ -95,11 +95,11 @@ int main(int argc, char** argv) {
 
   static std::array<std::uint8_t, fileBufferSize> hexBuffer;
   ZltFileSink zltSink(zltFile);
-  static ZltWriter zltBuffer(zltSink);  // holds the pair counter, 0 at the start
+  static ZltWriter zltWriter(zltSink);  // holds the pair counter, 0 at the start
 
   showTitle();
 
-  SrecConverter conversion(hexDigits, zltBuffer);
+  SrecConverter conversion(hexDigits, zltWriter);
   while (!conversion.inputEnded()) {
     // Between lines the read is the test for the end of the input; else it is the line's.
     const CheckSite readSite = conversion.atLineStart() ? CheckSite::readAtEndTest : CheckSite::readLine;
@@ -108,6 +108,6 @@ int main(int argc, char** argv) {
   }
 
   closeHexFile(hexFile);
-  closeZltFile(zltFile, zltBuffer.unwritten());
+  closeZltFile(zltFile, zltWriter.unwritten());
   endRun(0);
 }

@@ -19,11 +19,11 @@ inline constexpr std::uint8_t ctrlZ = 26;
 // an ordinary character. A line is cut to 255 characters and the rest, up to its line end, is
 // skipped. A Ctrl-Z ends the input (the characters before it on its line still form a line);
 // the end of the file ends the last line. An empty input yields no line.
-class LineReader {
+class LineSplitter {
  public:
-  // Hands the next block of input to the reader; an empty block is the end of the file.
+  // Hands the next block of input to the splitter; an empty block is the end of the file.
   // onLine(const LineStorage&) is called for every complete line and returns false to stop at
-  // once (feed then returns false and the reader must not be fed again).
+  // once (feed then returns false and the splitter must not be fed again).
   template <class OnLine>
   bool feed(std::span<const std::uint8_t> block, OnLine&& onLine);
 
@@ -41,7 +41,7 @@ class LineReader {
     const std::size_t room = maxLineLength - line_.length;
     const std::size_t available = static_cast<std::size_t>(to - from);
     const std::size_t count = available < room ? available : room;
-    std::memcpy(&line_.at[line_.length + 1], from, count);
+    std::memcpy(&line_.chars[line_.length + 1], from, count);
     line_.length += count;
   }
 
@@ -57,7 +57,7 @@ class LineReader {
 };
 
 template <class OnLine>
-bool LineReader::feed(std::span<const std::uint8_t> block, OnLine&& onLine) {
+bool LineSplitter::feed(std::span<const std::uint8_t> block, OnLine&& onLine) {
   if (state_ == State::ended) return true;
   if (block.empty()) {
     const bool linePending = state_ == State::afterCr || line_.length > 0;

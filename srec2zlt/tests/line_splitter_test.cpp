@@ -1,10 +1,11 @@
-// Line reading: line ends, the 255 cut, Ctrl-Z and the end of the file, fed in every split.
+// Line splitting: line ends, the 255 cut, Ctrl-Z and the end of the file, fed in every split.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
-#include "line_reader.h"
+#include "line_splitter.h"
 
 namespace srec2zlt {
 namespace {
@@ -16,20 +17,20 @@ std::span<const std::uint8_t> bytesOf(const std::string& text, std::size_t from,
 // Feeds input in blocks whose ends lie at the given offsets, then the end of the file.
 std::vector<std::string> linesOf(const std::string& input, const std::vector<std::size_t>& cuts) {
   std::vector<std::string> lines;
-  LineReader reader;
+  LineSplitter splitter;
   auto collect = [&](const LineStorage& line) {
-    lines.emplace_back(reinterpret_cast<const char*>(&line.at[1]), line.length);
+    lines.emplace_back(reinterpret_cast<const char*>(&line.chars[1]), line.length);
     return true;
   };
   std::size_t from = 0;
   for (std::size_t cut : cuts) {
-    if (reader.inputEnded()) break;
-    if (cut > from) reader.feed(bytesOf(input, from, cut - from), collect);
+    if (splitter.inputEnded()) break;
+    if (cut > from) splitter.feed(bytesOf(input, from, cut - from), collect);
     from = cut;
   }
-  if (!reader.inputEnded() && from < input.size()) reader.feed(bytesOf(input, from, input.size() - from), collect);
-  if (!reader.inputEnded()) reader.feed({}, collect);
-  EXPECT_TRUE(reader.inputEnded());
+  if (!splitter.inputEnded() && from < input.size()) splitter.feed(bytesOf(input, from, input.size() - from), collect);
+  if (!splitter.inputEnded()) splitter.feed({}, collect);
+  EXPECT_TRUE(splitter.inputEnded());
   return lines;
 }
 
@@ -74,38 +75,55 @@ const LineCase lineCases[] = {
     {"a CR LF in the skipped rest ends it", longLine + std::string(300, 'y') + "\r\nS1", {longLine, "S1"}},
 };
 
+// A case's test name: the words of its description run together, each with a capital.
+std::string testNameOf(const char* what) {
+  std::string name;
+  bool wordStart = true;
+  for (const char* at = what; *at != '\0'; ++at) {
+    const auto c = static_cast<unsigned char>(*at);
+    if (c == '\'') continue;  // "line's" stays one word
+    if (std::isalnum(c) == 0) {
+      wordStart = true;
+      continue;
+    }
+    name += static_cast<char>(wordStart ? std::toupper(c) : c);
+    wordStart = false;
+  }
+  return name;
+}
+
 void PrintTo(const LineCase& c, std::ostream* os) {
   *os << c.what;
 }
 
-class LineReading : public ::testing::TestWithParam<LineCase> {};
+class LineSplitting : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(LineReading, WholeInput) {
+TEST_P(LineSplitting, WholeInput) {
   EXPECT_EQ(linesOf(GetParam().input, {}), GetParam().lines);
 }
 
-TEST_P(LineReading, EveryTwoBlockSplit) {
+TEST_P(LineSplitting, EveryTwoBlockSplit) {
   const std::string& input = GetParam().input;
   for (std::size_t cut = 1; cut < input.size(); ++cut)
     EXPECT_EQ(linesOf(input, {cut}), GetParam().lines) << "cut at " << cut;
 }
 
-TEST_P(LineReading, ByteByByte) {
+TEST_P(LineSplitting, ByteByByte) {
   const std::string& input = GetParam().input;
   std::vector<std::size_t> cuts;
   for (std::size_t cut = 1; cut < input.size(); ++cut) cuts.push_back(cut);
   EXPECT_EQ(linesOf(input, cuts), GetParam().lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LineReading, ::testing::ValuesIn(lineCases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, LineSplitting, ::testing::ValuesIn(lineCases),
+                         [](const auto& info) { return testNameOf(info.param.what); });
 
-TEST(LineReader, StorageKeepsWhatEarlierLongerLinesLeft) {
-  LineReader reader;
+TEST(LineSplitter, StorageKeepsWhatEarlierLongerLinesLeft) {
+  LineSplitter splitter;
   std::vector<std::string> seen;
   const std::string input = "abcdefgh\r\nXY\r\n";
-  reader.feed(bytesOf(input, 0, input.size()), [&](const LineStorage& line) {
-    seen.emplace_back(reinterpret_cast<const char*>(&line.at[1]), 10);
+  splitter.feed(bytesOf(input, 0, input.size()), [&](const LineStorage& line) {
+    seen.emplace_back(reinterpret_cast<const char*>(&line.chars[1]), 10);
     return true;
   });
   ASSERT_EQ(seen.size(), 2u);
@@ -113,28 +131,28 @@ TEST(LineReader, StorageKeepsWhatEarlierLongerLinesLeft) {
   EXPECT_EQ(seen[1], std::string("XYcdefgh\0\0", 10));
 }
 
-TEST(LineReader, CrAtBlockEndHoldsTheLineUntilTheNextBlock) {
+TEST(LineSplitter, CrAtBlockEndHoldsTheLineUntilTheNextBlock) {
   // The next read belongs to the line (it may carry the line end's LF), not to the test for
   // the end of the input, so the line is handed on only after it.
-  LineReader reader;
+  LineSplitter splitter;
   int lines = 0;
   auto count = [&](const LineStorage&) { return ++lines, true; };
   const std::string input = "ab\r\nc";
-  reader.feed(bytesOf(input, 0, 3), count);
+  splitter.feed(bytesOf(input, 0, 3), count);
   EXPECT_EQ(lines, 0);
-  EXPECT_FALSE(reader.atLineStart());
-  reader.feed(bytesOf(input, 3, 1), count);
+  EXPECT_FALSE(splitter.atLineStart());
+  splitter.feed(bytesOf(input, 3, 1), count);
   EXPECT_EQ(lines, 1);
-  EXPECT_TRUE(reader.atLineStart());
-  reader.feed(bytesOf(input, 4, 1), count);
-  EXPECT_FALSE(reader.atLineStart());
+  EXPECT_TRUE(splitter.atLineStart());
+  splitter.feed(bytesOf(input, 4, 1), count);
+  EXPECT_FALSE(splitter.atLineStart());
 }
 
-TEST(LineReader, StopsAtOnceWhenTheLineFails) {
-  LineReader reader;
+TEST(LineSplitter, StopsAtOnceWhenTheLineFails) {
+  LineSplitter splitter;
   std::vector<std::size_t> lengths;
   const std::string input = "a\rbb\rccc\r\n";
-  const bool goOn = reader.feed(bytesOf(input, 0, input.size()), [&](const LineStorage& line) {
+  const bool goOn = splitter.feed(bytesOf(input, 0, input.size()), [&](const LineStorage& line) {
     lengths.push_back(line.length);
     return line.length < 2;
   });
