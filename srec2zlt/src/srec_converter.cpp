@@ -5,8 +5,8 @@ namespace srec2zlt {
 
 LineResult SrecConverter::feed(std::span<const std::uint8_t> block) {
   LineResult result = LineResult::converted;
-  splitter_.feed(block, [&](const LineStorage& line) {
-    result = convertLine(line, hexDigits_, output_);
+  splitter_.feed(block, [&](const Line& line) {
+    result = convertLine(line, splitter_, hexDigits_, output_);
     return result == LineResult::converted;
   });
   return result;

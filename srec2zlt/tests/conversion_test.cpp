@@ -135,7 +135,8 @@ void PrintTo(const ConversionCase& c, std::ostream* os) {
 class Conversion : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Conversion, InAnyBlockSize) {
-  for (std::size_t blockSize : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, fileBufferSize}) {
+  for (std::size_t blockSize :
+       {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{100}, fileBufferSize}) {
     const Converted out = convert(GetParam().input, blockSize);
     EXPECT_EQ(out.result, LineResult::converted);
     EXPECT_EQ(out.all(), GetParam().output) << "block size " << blockSize;

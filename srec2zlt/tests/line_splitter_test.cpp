@@ -14,24 +14,50 @@ std::span<const std::uint8_t> bytesOf(const std::string& text, std::size_t from,
   return {reinterpret_cast<const std::uint8_t*>(text.data()) + from, count};
 }
 
-// Feeds input in blocks whose ends lie at the given offsets, then the end of the file.
-std::vector<std::string> linesOf(const std::string& input, const std::vector<std::size_t>& cuts) {
-  std::vector<std::string> lines;
-  LineSplitter splitter;
-  auto collect = [&](const LineStorage& line) {
-    lines.emplace_back(reinterpret_cast<const char*>(&line.chars[1]), line.length);
-    return true;
-  };
+// Feeds input in blocks whose ends lie at the given offsets, then the end of the file. The input
+// has ended as soon as a block that holds a Ctrl-Z is in, and not before.
+template <class OnLine>
+void feedInBlocks(LineSplitter& splitter, const std::string& input, const std::vector<std::size_t>& cuts,
+                  OnLine onLine) {
   std::size_t from = 0;
   for (std::size_t cut : cuts) {
     if (splitter.inputEnded()) break;
-    if (cut > from) splitter.feed(bytesOf(input, from, cut - from), collect);
+    if (cut > from) splitter.feed(bytesOf(input, from, cut - from), onLine);
     from = cut;
+    EXPECT_EQ(splitter.inputEnded(), input.find('\x1a') < cut) << "after the block ending at " << cut;
   }
-  if (!splitter.inputEnded() && from < input.size()) splitter.feed(bytesOf(input, from, input.size() - from), collect);
-  if (!splitter.inputEnded()) splitter.feed({}, collect);
+  if (!splitter.inputEnded() && from < input.size()) {
+    splitter.feed(bytesOf(input, from, input.size() - from), onLine);
+    EXPECT_EQ(splitter.inputEnded(), input.find('\x1a') != std::string::npos) << "after the last block";
+  }
+  if (!splitter.inputEnded()) splitter.feed({}, onLine);
   EXPECT_TRUE(splitter.inputEnded());
+}
+
+std::string textOf(const Line& line) {
+  return {reinterpret_cast<const char*>(line.first), line.length};
+}
+
+std::vector<std::string> linesOf(const std::string& input, const std::vector<std::size_t>& cuts) {
+  std::vector<std::string> lines;
+  LineSplitter splitter;
+  feedInBlocks(splitter, input, cuts, [&](const Line& line) {
+    lines.push_back(textOf(line));
+    return true;
+  });
   return lines;
+}
+
+// Every way to cut the input into two blocks, and byte by byte.
+std::vector<std::vector<std::size_t>> everySplit(const std::string& input) {
+  std::vector<std::vector<std::size_t>> splits{{}};
+  std::vector<std::size_t> bytes;
+  for (std::size_t cut = 1; cut < input.size(); ++cut) {
+    splits.push_back({cut});
+    bytes.push_back(cut);
+  }
+  splits.push_back(bytes);
+  return splits;
 }
 
 struct LineCase {
@@ -110,25 +136,29 @@ TEST_P(LineSplitting, EveryTwoBlockSplit) {
 
 TEST_P(LineSplitting, ByteByByte) {
   const std::string& input = GetParam().input;
-  std::vector<std::size_t> cuts;
-  for (std::size_t cut = 1; cut < input.size(); ++cut) cuts.push_back(cut);
-  EXPECT_EQ(linesOf(input, cuts), GetParam().lines);
+  EXPECT_EQ(linesOf(input, everySplit(input).back()), GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineSplitting, ::testing::ValuesIn(lineCases),
                          [](const auto& info) { return testNameOf(info.param.what); });
 
-TEST(LineSplitter, StorageKeepsWhatEarlierLongerLinesLeft) {
-  LineSplitter splitter;
-  std::vector<std::string> seen;
-  const std::string input = "abcdefgh\r\nXY\r\n";
-  splitter.feed(bytesOf(input, 0, input.size()), [&](const LineStorage& line) {
-    seen.emplace_back(reinterpret_cast<const char*>(&line.chars[1]), 10);
-    return true;
-  });
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0], std::string("abcdefgh\0\0", 10));  // zero where no line has reached yet
-  EXPECT_EQ(seen[1], std::string("XYcdefgh\0\0", 10));
+TEST(LineSplitter, StorageHoldsTheLineOverWhatEarlierLongerLinesLeft) {
+  // The storage is asked for at lines 2 and 4 only, so that lines 3 and 4 reach it together
+  // whenever they lie in one block.
+  const std::string input = "abcdefgh\r\nXYZ\r\n12345\r\nQ\r\n";
+  for (const auto& cuts : everySplit(input)) {
+    LineSplitter splitter;
+    std::vector<std::string> seen;
+    int lineNumber = 0;
+    feedInBlocks(splitter, input, cuts, [&](const Line&) {
+      ++lineNumber;
+      if (lineNumber % 2 == 0) seen.emplace_back(reinterpret_cast<const char*>(&splitter.storage().chars[1]), 10);
+      return true;
+    });
+    const std::vector<std::string> expected{std::string("XYZdefgh\0\0", 10),  // zero where no line has reached
+                                            std::string("Q2345fgh\0\0", 10)};
+    EXPECT_EQ(seen, expected) << cuts.size() << " cuts, the first at " << (cuts.empty() ? 0 : cuts[0]);
+  }
 }
 
 TEST(LineSplitter, CrAtBlockEndHoldsTheLineUntilTheNextBlock) {
@@ -136,7 +166,7 @@ TEST(LineSplitter, CrAtBlockEndHoldsTheLineUntilTheNextBlock) {
   // the end of the input, so the line is handed on only after it.
   LineSplitter splitter;
   int lines = 0;
-  auto count = [&](const LineStorage&) { return ++lines, true; };
+  auto count = [&](const Line&) { return ++lines, true; };
   const std::string input = "ab\r\nc";
   splitter.feed(bytesOf(input, 0, 3), count);
   EXPECT_EQ(lines, 0);
@@ -152,7 +182,7 @@ TEST(LineSplitter, StopsAtOnceWhenTheLineFails) {
   LineSplitter splitter;
   std::vector<std::size_t> lengths;
   const std::string input = "a\rbb\rccc\r\n";
-  const bool goOn = splitter.feed(bytesOf(input, 0, input.size()), [&](const LineStorage& line) {
+  const bool goOn = splitter.feed(bytesOf(input, 0, input.size()), [&](const Line& line) {
     lengths.push_back(line.length);
     return line.length < 2;
   });
