@@ -14,9 +14,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 csv=false
 if [[ ${1:-} == --csv ]]; then csv=true; shift; fi
 program="$(realpath "${1:-$root/build/zlt2bin/zlt2bin}")"
-for tool in hyperfine xxd strace g++ setsid; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
-done
+# shellcheck source=bench/needs.sh
+source "$root/bench/needs.sh"
+need hyperfine xxd strace g++ setsid
 [[ -x $program ]] || { echo "no zlt2bin at $program (build first)" >&2; exit 1; }
 
 # shellcheck source=bench/common.sh
