@@ -9,6 +9,8 @@
 # Usage: bench/srec2zlt.sh [--csv] [path/to/srec2zlt]   (default: build/srec2zlt/srec2zlt)
 #   --csv  the report goes to standard error; standard output gets only CSV rows
 #          (name,input,input_bytes,median_s,mib_per_s,peak_kib), for a caller that tabulates.
+# Every command is timed in each of several rounds (the median is that of the rounds' medians),
+# so that a change in the machine's load does not fall on one command alone.
 # Everything happens in a private temp dir, removed at the end. Every run is started with
 # setsid -w, so that srec2zlt finds no terminal to show its title line on, and before every
 # timed run the outputs of the last one are removed and written back (rm, sync), so that no run
@@ -87,7 +89,8 @@ for stem in EMPTY R16 R32 R123 BIG; do
   say "  the floor wrote as many bytes as srec2zlt: $([[ $(stat -c %s "$stem.floor") == "$zlt" ]] && echo OK || echo DIFF)"
 
   outputs="$stem.ZLT $stem.objcopy.bin $stem.srec_cat.bin $stem.cat $stem.dd $stem.floor"
-  if [[ $stem == BIG ]]; then runs=(--warmup 1 --runs 7); else runs=(--warmup 3 --min-runs 20); fi
+  # In rounds, each of every command: see hyperfine_rounds.
+  if [[ $stem == BIG ]]; then runs=(--runs 1); rounds=7; else runs=(--warmup 1 --runs 10); rounds=5; fi
   commands=(
     -n srec2zlt "setsid -w $quoted $stem"
     -n cat "setsid -w cat $stem.HEX > $stem.cat"
@@ -102,8 +105,8 @@ for stem in EMPTY R16 R32 R123 BIG; do
       -n srec_cat "setsid -w srec_cat $stem.HEX ${srec_cat_options[*]} -o $stem.srec_cat.bin -binary 2>/dev/null"
     )
   fi
-  hyperfine "${runs[@]}" --style basic --export-csv "$stem.csv" --prepare "rm -f $outputs; sync" \
-    "${commands[@]}" >/dev/null 2>>hyperfine.warnings
+  [[ $stem == BIG ]] && hyperfine --runs 1 --prepare "rm -f $outputs; sync" "${commands[@]}" >/dev/null 2>&1  # warm-up
+  hyperfine_rounds "$stem.csv" "$rounds" "${runs[@]}" --prepare "rm -f $outputs; sync" "${commands[@]}"
 
   declare -A peak
   peak[srec2zlt]=$(peak_kib /dev/null "$program" "$stem")
@@ -117,7 +120,7 @@ for stem in EMPTY R16 R32 R123 BIG; do
     peak[srec_cat]=$(peak_kib /dev/null srec_cat "$stem.HEX" "${srec_cat_options[@]}" -o "$stem.srec_cat.bin" -binary)
   fi
   ours=$(field_of "$stem.csv" srec2zlt 4)
-  say "  hyperfine, ${runs[*]}, each run after rm of the outputs and sync:"
+  say "  hyperfine, $rounds rounds of ${runs[*]}, each run after rm of the outputs and sync (median of the rounds' medians):"
   for name in "${names[@]}"; do
     median=$(field_of "$stem.csv" "$name" 4)
     rate=$(awk -v b="$bytes" -v t="$median" 'BEGIN { printf "%.2f", b / 1048576 / t }')
