@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,10 +39,15 @@ Converted convert(const std::string& input, std::size_t blockSize) {
   ZltWriter writer(sink);
   SrecConverter converter(table, writer);
   Converted out;
+  // Every block is read into the same buffer over the last one, as the program does, so nothing
+  // of an earlier block may be read from it later.
+  std::vector<std::uint8_t> buffer(std::min(blockSize, input.size()));
   std::size_t from = 0;
   while (!converter.inputEnded() && out.result == LineResult::converted) {
     const std::size_t count = std::min(blockSize, input.size() - from);
-    out.result = converter.feed({reinterpret_cast<const std::uint8_t*>(input.data()) + from, count});
+    std::fill(buffer.begin(), buffer.end(), std::uint8_t{0xEE});
+    if (count > 0) std::memcpy(buffer.data(), input.data() + from, count);
+    out.result = converter.feed({buffer.data(), count});
     from += count;
   }
   for (std::size_t size : sink.blockSizes) EXPECT_EQ(size, fileBufferSize);
@@ -135,8 +142,7 @@ void PrintTo(const ConversionCase& c, std::ostream* os) {
 class Conversion : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Conversion, InAnyBlockSize) {
-  for (std::size_t blockSize :
-       {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{100}, fileBufferSize}) {
+  for (std::size_t blockSize = 1; blockSize <= GetParam().input.size() + 1; ++blockSize) {
     const Converted out = convert(GetParam().input, blockSize);
     EXPECT_EQ(out.result, LineResult::converted);
     EXPECT_EQ(out.all(), GetParam().output) << "block size " << blockSize;

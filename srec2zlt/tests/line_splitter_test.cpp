@@ -1,7 +1,9 @@
 // Line splitting: line ends, the 255 cut, Ctrl-Z and the end of the file, fed in every split.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,18 +18,25 @@ std::span<const std::uint8_t> bytesOf(const std::string& text, std::size_t from,
 
 // Feeds input in blocks whose ends lie at the given offsets, then the end of the file. The input
 // has ended as soon as a block that holds a Ctrl-Z is in, and not before.
+// Every block is read into the same buffer over the last one, as the program does.
 template <class OnLine>
 void feedInBlocks(LineSplitter& splitter, const std::string& input, const std::vector<std::size_t>& cuts,
                   OnLine onLine) {
+  std::vector<std::uint8_t> buffer(input.size());
+  const auto block = [&](std::size_t from, std::size_t count) {
+    std::fill(buffer.begin(), buffer.end(), std::uint8_t{0xEE});
+    if (count > 0) std::memcpy(buffer.data(), input.data() + from, count);
+    return std::span<const std::uint8_t>(buffer.data(), count);
+  };
   std::size_t from = 0;
   for (std::size_t cut : cuts) {
     if (splitter.inputEnded()) break;
-    if (cut > from) splitter.feed(bytesOf(input, from, cut - from), onLine);
+    if (cut > from) splitter.feed(block(from, cut - from), onLine);
     from = cut;
     EXPECT_EQ(splitter.inputEnded(), input.find('\x1a') < cut) << "after the block ending at " << cut;
   }
   if (!splitter.inputEnded() && from < input.size()) {
-    splitter.feed(bytesOf(input, from, input.size() - from), onLine);
+    splitter.feed(block(from, input.size() - from), onLine);
     EXPECT_EQ(splitter.inputEnded(), input.find('\x1a') != std::string::npos) << "after the last block";
   }
   if (!splitter.inputEnded()) splitter.feed({}, onLine);
