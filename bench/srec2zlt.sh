@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Times srec2zlt against objcopy and srec_cat on a 64 KiB program image in S1 records of 16, 32
-# and 123 data bytes and on a 100 MB S1 file, with cat of the same bytes as the floor, and a
-# floor program with srec2zlt's own read and write calls (bench/srec2zlt_floor.cpp: 10240-byte
-# blocks, no conversion). Checks the outputs (xxd -r -p of NAME.ZLT against objcopy's binary and
+# and 123 data bytes and on a 100 MB S1 file, with cat and dd bs=10240 of the same bytes as the
+# floors, and a floor program with srec2zlt's own read and write calls (bench/srec2zlt_floor.cpp:
+# 10240-byte blocks, no conversion); and its start-up, on an empty input, against the same floors
+# and /bin/true. Checks the outputs (xxd -r -p of NAME.ZLT against objcopy's binary and
 # srec_cat's), prints median times, throughput of input, peak memory and the ratios
 # srec2zlt/peer (above 1: srec2zlt takes longer), and counts the system calls of the 100 MB run.
 # Usage: bench/srec2zlt.sh [--csv] [path/to/srec2zlt]   (default: build/srec2zlt/srec2zlt)
 #   --csv  the report goes to standard error; standard output gets only CSV rows
 #          (name,input,input_bytes,median_s,mib_per_s,peak_kib), for a caller that tabulates.
+# Every command is timed in each of several rounds (the median is that of the rounds' medians),
+# so that a change in the machine's load does not fall on one command alone.
 # Everything happens in a private temp dir, removed at the end. Every run is started with
 # setsid -w, so that srec2zlt finds no terminal to show its title line on, and before every
 # timed run the outputs of the last one are removed and written back (rm, sync), so that no run
@@ -17,9 +20,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 csv=false
 if [[ ${1:-} == --csv ]]; then csv=true; shift; fi
 program="$(realpath "${1:-$root/build/srec2zlt/srec2zlt}")"
-for tool in hyperfine objcopy srec_cat xxd strace g++ setsid; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
-done
+# shellcheck source=bench/needs.sh
+source "$root/bench/needs.sh"
+need hyperfine objcopy srec_cat xxd strace g++ setsid dd
 [[ -x $program ]] || { echo "no srec2zlt at $program (build first)" >&2; exit 1; }
 
 # shellcheck source=bench/common.sh
@@ -48,6 +51,8 @@ repeats=0
   grep '^S9' R16.HEX
 } > BIG.HEX
 for ((i = 0; i < repeats; i++)); do cat image.bin; done > BIG.expected.bin
+# Nothing at all: what is left is the start-up and the ending.
+: > EMPTY.HEX
 
 srec_cat_options=(-redundant-bytes=ignore -contradictory-bytes=ignore -disable-sequence-warnings)
 verdict() { if cmp -s "$1" "$2"; then echo OK; else echo DIFF; fi; }
@@ -56,43 +61,66 @@ field_of() {  # field_of CSV NAME COLUMN: a column of hyperfine's CSV (2 mean, 3
 }
 
 quoted=$(printf '%q' "$program")
-names=(srec2zlt objcopy srec_cat cat floor-10240)
-for stem in R16 R32 R123 BIG; do
+for stem in EMPTY R16 R32 R123 BIG; do
   bytes=$(stat -c %s "$stem.HEX")
   # The checks, on one run of each: NAME.ZLT as bytes against objcopy's binary (and srec_cat's);
   # on BIG, whose addresses repeat, against the image repeated as often as its records are.
   setsid -w "$program" "$stem" >/dev/null
   zlt=$(stat -c %s "$stem.ZLT")
-  xxd -r -p "$stem.ZLT" > "$stem.zlt.bin"
-  objcopy -I srec -O binary "$stem.HEX" "$stem.objcopy.bin"
-  srec_cat "$stem.HEX" "${srec_cat_options[@]}" -o "$stem.srec_cat.bin" -binary 2>/dev/null
   ./floor "$stem.HEX" "$stem.floor" "$zlt"
-  say "== $stem.HEX: $bytes bytes, $(grep -c '^S1' "$stem.HEX") S1 records; $stem.ZLT: $zlt bytes"
-  if [[ $stem == BIG ]]; then
-    say "  xxd -r -p BIG.ZLT = the image $repeats times: $(verdict BIG.zlt.bin BIG.expected.bin)"
+  if [[ $stem == EMPTY ]]; then
+    # objcopy refuses an empty file, and srec_cat's reading of nothing tells nothing: the start-up
+    # is timed against the floors and a program that does nothing.
+    names=(srec2zlt cat dd-10240 floor-10240 true)
+    say "== EMPTY.HEX: 0 bytes; EMPTY.ZLT: $zlt bytes: $([[ $zlt == 0 ]] && echo OK || echo DIFF)"
   else
-    say "  xxd -r -p $stem.ZLT = objcopy's binary: $(verdict "$stem.zlt.bin" "$stem.objcopy.bin")"
+    names=(srec2zlt objcopy srec_cat cat dd-10240 floor-10240)
+    xxd -r -p "$stem.ZLT" > "$stem.zlt.bin"
+    objcopy -I srec -O binary "$stem.HEX" "$stem.objcopy.bin"
+    srec_cat "$stem.HEX" "${srec_cat_options[@]}" -o "$stem.srec_cat.bin" -binary 2>/dev/null
+    say "== $stem.HEX: $bytes bytes, $(grep -c '^S1' "$stem.HEX") S1 records; $stem.ZLT: $zlt bytes"
+    if [[ $stem == BIG ]]; then
+      say "  xxd -r -p BIG.ZLT = the image $repeats times: $(verdict BIG.zlt.bin BIG.expected.bin)"
+    else
+      say "  xxd -r -p $stem.ZLT = objcopy's binary: $(verdict "$stem.zlt.bin" "$stem.objcopy.bin")"
+    fi
+    say "  srec_cat's binary = objcopy's binary: $(verdict "$stem.srec_cat.bin" "$stem.objcopy.bin")"
   fi
-  say "  srec_cat's binary = objcopy's binary: $(verdict "$stem.srec_cat.bin" "$stem.objcopy.bin")"
   say "  the floor wrote as many bytes as srec2zlt: $([[ $(stat -c %s "$stem.floor") == "$zlt" ]] && echo OK || echo DIFF)"
 
-  outputs="$stem.ZLT $stem.objcopy.bin $stem.srec_cat.bin $stem.cat $stem.floor"
-  if [[ $stem == BIG ]]; then runs=(--warmup 1 --runs 7); else runs=(--warmup 3 --min-runs 20); fi
-  hyperfine "${runs[@]}" --style basic --export-csv "$stem.csv" --prepare "rm -f $outputs; sync" \
-    -n srec2zlt "setsid -w $quoted $stem" \
-    -n objcopy "setsid -w objcopy -I srec -O binary $stem.HEX $stem.objcopy.bin" \
-    -n srec_cat "setsid -w srec_cat $stem.HEX ${srec_cat_options[*]} -o $stem.srec_cat.bin -binary 2>/dev/null" \
-    -n cat "setsid -w cat $stem.HEX > $stem.cat" \
-    -n floor-10240 "setsid -w ./floor $stem.HEX $stem.floor $zlt" >/dev/null 2>>hyperfine.warnings
+  outputs="$stem.ZLT $stem.objcopy.bin $stem.srec_cat.bin $stem.cat $stem.dd $stem.floor"
+  # In rounds, each of every command: see hyperfine_rounds.
+  if [[ $stem == BIG ]]; then runs=(--runs 1); rounds=7; else runs=(--warmup 1 --runs 10); rounds=5; fi
+  commands=(
+    -n srec2zlt "setsid -w $quoted $stem"
+    -n cat "setsid -w cat $stem.HEX > $stem.cat"
+    -n dd-10240 "setsid -w dd if=$stem.HEX of=$stem.dd bs=10240 status=none"
+    -n floor-10240 "setsid -w ./floor $stem.HEX $stem.floor $zlt"
+  )
+  if [[ $stem == EMPTY ]]; then
+    commands+=(-n true "setsid -w true")
+  else
+    commands+=(
+      -n objcopy "setsid -w objcopy -I srec -O binary $stem.HEX $stem.objcopy.bin"
+      -n srec_cat "setsid -w srec_cat $stem.HEX ${srec_cat_options[*]} -o $stem.srec_cat.bin -binary 2>/dev/null"
+    )
+  fi
+  [[ $stem == BIG ]] && hyperfine --runs 1 --prepare "rm -f $outputs; sync" "${commands[@]}" >/dev/null 2>&1  # warm-up
+  hyperfine_rounds "$stem.csv" "$rounds" "${runs[@]}" --prepare "rm -f $outputs; sync" "${commands[@]}"
 
   declare -A peak
   peak[srec2zlt]=$(peak_kib /dev/null "$program" "$stem")
-  peak[objcopy]=$(peak_kib /dev/null objcopy -I srec -O binary "$stem.HEX" "$stem.objcopy.bin")
-  peak[srec_cat]=$(peak_kib /dev/null srec_cat "$stem.HEX" "${srec_cat_options[@]}" -o "$stem.srec_cat.bin" -binary)
   peak[cat]=$(peak_kib "$stem.cat" cat "$stem.HEX")
+  peak[dd-10240]=$(peak_kib /dev/null dd if="$stem.HEX" of="$stem.dd" bs=10240 status=none)
   peak[floor-10240]=$(peak_kib /dev/null ./floor "$stem.HEX" "$stem.floor" "$zlt")
+  if [[ $stem == EMPTY ]]; then
+    peak[true]=$(peak_kib /dev/null true)
+  else
+    peak[objcopy]=$(peak_kib /dev/null objcopy -I srec -O binary "$stem.HEX" "$stem.objcopy.bin")
+    peak[srec_cat]=$(peak_kib /dev/null srec_cat "$stem.HEX" "${srec_cat_options[@]}" -o "$stem.srec_cat.bin" -binary)
+  fi
   ours=$(field_of "$stem.csv" srec2zlt 4)
-  say "  hyperfine, ${runs[*]}, each run after rm of the outputs and sync:"
+  say "  hyperfine, $rounds rounds of ${runs[*]}, each run after rm of the outputs and sync (median of the rounds' medians):"
   for name in "${names[@]}"; do
     median=$(field_of "$stem.csv" "$name" 4)
     rate=$(awk -v b="$bytes" -v t="$median" 'BEGIN { printf "%.2f", b / 1048576 / t }')

@@ -2,9 +2,9 @@
 // else. The input is read in blocks of up to 10240 bytes until its end; OUTPUT_BYTES of it (the
 // size of the tool's NAME.ZLT, so the same amount) are handed to the system in 10240-byte blocks
 // and the remainder at the close. Like the tool, the output is opened without O_TRUNC and an
-// existing file is emptied with ftruncate. There is no line splitting and no conversion: what a
-// run of the tool costs beyond this is its own work. The bench script compiles this with
-// g++ -O2 into its temp dir.
+// existing file that holds bytes is emptied with ftruncate. There is no line splitting and no
+// conversion: what a run of the tool costs beyond this is its own work. The bench script
+// compiles this with g++ -O2 into its temp dir.
 // Usage: srec2zlt_floor INPUT OUTPUT OUTPUT_BYTES
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   struct stat status;
-  if (::fstat(out, &status) != 0 || (S_ISREG(status.st_mode) && ::ftruncate(out, 0) != 0)) {
+  if (::fstat(out, &status) != 0 || (S_ISREG(status.st_mode) && status.st_size > 0 && ::ftruncate(out, 0) != 0)) {
     std::perror("ftruncate");
     return 1;
   }

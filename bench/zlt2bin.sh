@@ -14,9 +14,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 csv=false
 if [[ ${1:-} == --csv ]]; then csv=true; shift; fi
 program="$(realpath "${1:-$root/build/zlt2bin/zlt2bin}")"
-for tool in hyperfine xxd strace g++ setsid; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
-done
+# shellcheck source=bench/needs.sh
+source "$root/bench/needs.sh"
+need hyperfine xxd strace g++ setsid
 [[ -x $program ]] || { echo "no zlt2bin at $program (build first)" >&2; exit 1; }
 
 # shellcheck source=bench/common.sh
@@ -63,10 +63,12 @@ tail -c "$(stat -c %s floor.out)" zlt2bin.out > zlt2bin.lines
 say "  zlt2bin's standard output: $head_bytes bytes of prompt and echo ($(head -c "$head_bytes" zlt2bin.out | od -An -c -w1000 | tr -s ' ')...), then pair lines = floor's: $(verdict zlt2bin.lines floor.out)"
 
 quoted=$(printf '%q' "$program")
-hyperfine --warmup 2 --min-runs 10 --style basic --export-csv bench.csv \
+# In 5 rounds of 2 runs of each command: see hyperfine_rounds.
+hyperfine --runs 1 -n zlt2bin "setsid -w $quoted < bench.keys > /dev/null" >/dev/null 2>&1  # warm-up
+hyperfine_rounds bench.csv 5 --runs 2 \
   -n zlt2bin "setsid -w $quoted < bench.keys > /dev/null" \
   -n floor "setsid -w ./floor BENCH.zlt floor.bin > /dev/null" \
-  -n 'xxd -r -p' "setsid -w xxd -r -p BENCH.zlt > xxd.bin" >/dev/null
+  -n 'xxd -r -p' "setsid -w xxd -r -p BENCH.zlt > xxd.bin"
 
 field_of() {  # field_of NAME COLUMN: a column of hyperfine's CSV (2 mean, 3 stddev, 4 median, 7 min, 8 max)
   awk -F, -v name="$1" -v col="$2" 'NR > 1 && $1 == name { print $col }' bench.csv
@@ -76,7 +78,7 @@ peak[zlt2bin]=$(peak_kib bench.keys "$program")
 peak[floor]=$(peak_kib empty.keys ./floor BENCH.zlt floor.bin)
 peak['xxd -r -p']=$(peak_kib BENCH.zlt xxd -r -p)
 ours=$(field_of zlt2bin 4)
-say "  hyperfine, 2 warmups and at least 10 runs each, standard output to /dev/null:"
+say "  hyperfine, 5 rounds of 2 runs each, standard output to /dev/null (median of the rounds' medians):"
 for name in zlt2bin floor 'xxd -r -p'; do
   median=$(field_of "$name" 4)
   rate=$(awk -v b="$bytes" -v t="$median" 'BEGIN { printf "%.2f", b / 1048576 / t }')

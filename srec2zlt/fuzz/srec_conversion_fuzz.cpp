@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -126,10 +127,17 @@ Run converterRun(const HexDigitTable& table, const std::uint8_t* data, std::size
   ZltWriter writer(sink);
   SrecConverter converter(table, writer);
   Run run;
+  // Every block is read into the same buffer over the last one, as the program does, so nothing
+  // of an earlier block may be read from it later.
+  std::vector<std::uint8_t> buffer(size);
   std::size_t from = 0;
+  std::size_t previous = 0;
   while (!converter.inputEnded()) {
     const std::size_t count = std::min(nextSize(), size - from);
-    const LineResult result = converter.feed({data + from, count});
+    std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(previous), std::uint8_t{0xEE});
+    if (count > 0) std::memcpy(buffer.data(), data + from, count);
+    previous = count;
+    const LineResult result = converter.feed({buffer.data(), count});
     from += count;
     if (result == LineResult::positionBeyondLine) {
       run.failedAtPosition256 = true;

@@ -45,11 +45,13 @@ OpenResult createForWriting(const std::string& name, const FileDescriptor& input
   result.file = FileDescriptor(fd);
   struct stat outputStatus;
   struct stat inputStatus;
+  // An empty file is not truncated: that would change nothing, and ext4 would then write the
+  // whole new file back at its close (its guard for files rewritten in place).
   if (fstat(fd, &outputStatus) != 0 || fstat(input.get(), &inputStatus) != 0) {
     result.error = errno;
   } else if (outputStatus.st_dev == inputStatus.st_dev && outputStatus.st_ino == inputStatus.st_ino) {
     result.error = EACCES;
-  } else if (S_ISREG(outputStatus.st_mode) && ftruncate(fd, 0) != 0) {
+  } else if (S_ISREG(outputStatus.st_mode) && outputStatus.st_size > 0 && ftruncate(fd, 0) != 0) {
     result.error = errno;
   }
   if (result.error != 0) result.file = FileDescriptor();

@@ -1,4 +1,5 @@
-// The input line being converted: positions 1 to 255 and the current length. Pure data.
+// The line storage: positions 1 to 255 as the input lines left them, and the length of a line
+// being put together there. Pure data.
 #pragma once
 
 #include <array>
@@ -13,7 +14,11 @@ inline constexpr std::size_t maxLineLength = 255;
 // still holds what earlier, longer lines left there (zero where no line has reached yet). A record
 // whose count claims more characters than its line holds reads those leftovers.
 struct LineStorage {
-  std::array<std::uint8_t, maxLineLength + 1> at{};  // at[p] is position p; at[0] is unused
+  // Bytes behind position 255 that may be read, never written nor used: the conversion copies
+  // pairs in fixed-size chunks.
+  static constexpr std::size_t readAhead = 64;
+
+  std::array<std::uint8_t, maxLineLength + 1 + readAhead> chars{};  // chars[p] is position p; chars[0] is unused
   std::size_t length = 0;
 };
 

@@ -84,11 +84,11 @@ int main(int argc, char** argv) {
 
   static std::array<std::uint8_t, fileBufferSize> hexBuffer;
   ZltFileSink zltSink(zltFile);
-  static ZltWriter zltBuffer(zltSink);  // holds the pair counter, 0 at the start
+  static ZltWriter zltWriter(zltSink);  // holds the pair counter, 0 at the start
 
   showTitle();
 
-  SrecConverter conversion(hexDigits, zltBuffer);
+  SrecConverter conversion(hexDigits, zltWriter);
   while (!conversion.inputEnded()) {
     // Between lines the read is the test for the end of the input; else it is the line's.
     const CheckSite readSite = conversion.atLineStart() ? CheckSite::readAtEndTest : CheckSite::readLine;
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
 
   closeOrEnd(hexFile, CheckSite::closeHexFile);
   // Closing NAME.ZLT first hands over what its buffer still holds; no line end is added.
-  writeOrEnd(zltFile, zltBuffer.unwritten(), CheckSite::writeLastBlock);
+  writeOrEnd(zltFile, zltWriter.unwritten(), CheckSite::writeLastBlock);
   closeOrEnd(zltFile, CheckSite::closeZltFile);
   endRun(0);
 }

@@ -1,12 +1,12 @@
-// Feeds input blocks through the line reader into the line conversion. Pure; no system calls.
+// Feeds input blocks through the line splitter into the line conversion. Pure; no system calls.
 #include "srec_converter.h"
 
 namespace srec2zlt {
 
 LineResult SrecConverter::feed(std::span<const std::uint8_t> block) {
   LineResult result = LineResult::converted;
-  reader_.feed(block, [&](const LineStorage& line) {
-    result = convertLine(line, hexDigits_, output_);
+  splitter_.feed(block, [&](const Line& line) {
+    result = convertLine(line, splitter_, hexDigits_, output_);
     return result == LineResult::converted;
   });
   return result;

@@ -7,7 +7,7 @@
 
 #include "hex_digit_table.h"
 #include "line_conversion.h"
-#include "line_reader.h"
+#include "line_splitter.h"
 #include "zlt_writer.h"
 
 namespace srec2zlt {
@@ -20,13 +20,13 @@ class SrecConverter {
   // Stops at the first line that fails and reports it.
   LineResult feed(std::span<const std::uint8_t> block);
 
-  bool inputEnded() const { return reader_.inputEnded(); }
-  bool atLineStart() const { return reader_.atLineStart(); }
+  bool inputEnded() const { return splitter_.inputEnded(); }
+  bool atLineStart() const { return splitter_.atLineStart(); }
 
  private:
   const HexDigitTable& hexDigits_;
   ZltWriter& output_;
-  LineReader reader_;
+  LineSplitter splitter_;
 };
 
 }  // namespace srec2zlt

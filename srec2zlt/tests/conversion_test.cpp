@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,10 +39,15 @@ Converted convert(const std::string& input, std::size_t blockSize) {
   ZltWriter writer(sink);
   SrecConverter converter(table, writer);
   Converted out;
+  // Every block is read into the same buffer over the last one, as the program does, so nothing
+  // of an earlier block may be read from it later.
+  std::vector<std::uint8_t> buffer(std::min(blockSize, input.size()));
   std::size_t from = 0;
   while (!converter.inputEnded() && out.result == LineResult::converted) {
     const std::size_t count = std::min(blockSize, input.size() - from);
-    out.result = converter.feed({reinterpret_cast<const std::uint8_t*>(input.data()) + from, count});
+    std::fill(buffer.begin(), buffer.end(), std::uint8_t{0xEE});
+    if (count > 0) std::memcpy(buffer.data(), input.data() + from, count);
+    out.result = converter.feed({buffer.data(), count});
     from += count;
   }
   for (std::size_t size : sink.blockSizes) EXPECT_EQ(size, fileBufferSize);
@@ -110,6 +118,23 @@ const ConversionCase conversionCases[] = {
     {"count 7E: 123 pairs, checksum cut", "S17E0000" + pairs(123) + "CS\r\n", zeltaHexOf(pairs(123))},
 };
 
+// A case's test name: the words of its description run together, each with a capital.
+std::string testNameOf(const char* what) {
+  std::string name;
+  bool wordStart = true;
+  for (const char* at = what; *at != '\0'; ++at) {
+    const auto c = static_cast<unsigned char>(*at);
+    if (c == '\'') continue;  // "line's" stays one word
+    if (std::isalnum(c) == 0) {
+      wordStart = true;
+      continue;
+    }
+    name += static_cast<char>(wordStart ? std::toupper(c) : c);
+    wordStart = false;
+  }
+  return name;
+}
+
 void PrintTo(const ConversionCase& c, std::ostream* os) {
   *os << c.what;
 }
@@ -117,7 +142,7 @@ void PrintTo(const ConversionCase& c, std::ostream* os) {
 class Conversion : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Conversion, InAnyBlockSize) {
-  for (std::size_t blockSize : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, fileBufferSize}) {
+  for (std::size_t blockSize = 1; blockSize <= GetParam().input.size() + 1; ++blockSize) {
     const Converted out = convert(GetParam().input, blockSize);
     EXPECT_EQ(out.result, LineResult::converted);
     EXPECT_EQ(out.all(), GetParam().output) << "block size " << blockSize;
@@ -125,7 +150,7 @@ TEST_P(Conversion, InAnyBlockSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Conversion, ::testing::ValuesIn(conversionCases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& info) { return testNameOf(info.param.what); });
 
 TEST(ConversionLayout, SizeFollowsPairCount) {
   for (std::size_t pairCount : {0u, 1u, 31u, 32u, 33u, 64u, 100u, 1000u}) {
@@ -150,31 +175,28 @@ TEST(ConversionBounds, Count7FEndsAfterPosition255) {
   EXPECT_EQ(convert("S1FF0000" + pairs(123) + "Z\r\n", fileBufferSize).result, LineResult::positionBeyondLine);
 }
 
-TEST(ConversionBounds, Position255CompletingABlockIsHandedOnBeforeTheFailure) {
-  // Fill the buffer so that the character at position 255 is its last byte.
+TEST(ConversionBounds, TheBlockFilledRightBeforePosition255GoesOutBeforeTheFailure) {
+  // Full lines, a short record, then the failing one, laid out so that its 123 pairs and their
+  // line ends fill the first block to its last byte. The character at position 255 starts the
+  // next block (every pair starts at an odd output position, so it can never end a block).
   const std::string failing = "S17F0000" + pairs(123) + "Q\r\n";
-  const std::size_t failingBytes = zeltaHexOf(pairs(123)).size() + 1;  // starting at a line start
   std::string input;
-  std::size_t before = 0;
-  while (before + 66 + failingBytes <= fileBufferSize) {
-    input += record(pairs(32));
-    before += 66;
-  }
-  const std::size_t gap = fileBufferSize - before - failingBytes;  // filled by pairs of 2 bytes
-  ASSERT_EQ(gap % 2, 1u);                                          // the odd byte is the one at position 255
-  ASSERT_LT(gap / 2, 32u);
-  // gap/2 extra pairs shift the failing record's pairs; the CR LF count stays right only
-  // because the shift is below one line, checked by the exact comparison below.
-  input += record(pairs(gap / 2, '7'));
-  const Converted out = convert(input + failing, fileBufferSize);
-  EXPECT_EQ(out.result, LineResult::positionBeyondLine);
   std::string expected;
-  for (std::size_t index = 0; index < before / 66; ++index) expected += zeltaHexOf(pairs(32));
-  expected += zeltaHexOf(pairs(gap / 2, '7') + pairs(123)) + "Q";
-  ASSERT_EQ(expected.size(), fileBufferSize + (expected.size() - fileBufferSize));
-  EXPECT_EQ(out.all(), expected);
-  EXPECT_EQ(out.handed, expected.substr(0, fileBufferSize));
-  EXPECT_EQ(out.handed.size(), fileBufferSize);
+  while (expected.size() + 66 + zeltaHexOf(pairs(123)).size() <= fileBufferSize) {
+    input += record(pairs(32));
+    expected += zeltaHexOf(pairs(32));
+  }
+  std::size_t shortPairs = 0;
+  while (expected.size() + zeltaHexOf(pairs(shortPairs, '7') + pairs(123)).size() < fileBufferSize) ++shortPairs;
+  ASSERT_LT(shortPairs, 32u);
+  input += record(pairs(shortPairs, '7')) + failing;
+  expected += zeltaHexOf(pairs(shortPairs, '7') + pairs(123));
+  ASSERT_EQ(expected.size(), fileBufferSize);
+
+  const Converted out = convert(input, fileBufferSize);
+  EXPECT_EQ(out.result, LineResult::positionBeyondLine);
+  EXPECT_EQ(out.handed, expected);
+  EXPECT_EQ(out.unwritten, "Q");  // never handed to the system: the failure drops it
 }
 
 TEST(ConversionBlocks, WholeBlocksGoOutAsTheBufferFills) {

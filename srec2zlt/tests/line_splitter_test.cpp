@@ -1,0 +1,203 @@
+// Line splitting: line ends, the 255 cut, Ctrl-Z and the end of the file, fed in every split.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "line_splitter.h"
+
+namespace srec2zlt {
+namespace {
+
+std::span<const std::uint8_t> bytesOf(const std::string& text, std::size_t from, std::size_t count) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()) + from, count};
+}
+
+// Feeds input in blocks whose ends lie at the given offsets, then the end of the file. The input
+// has ended as soon as a block that holds a Ctrl-Z is in, and not before.
+// Every block is read into the same buffer over the last one, as the program does.
+template <class OnLine>
+void feedInBlocks(LineSplitter& splitter, const std::string& input, const std::vector<std::size_t>& cuts,
+                  OnLine onLine) {
+  std::vector<std::uint8_t> buffer(input.size());
+  const auto block = [&](std::size_t from, std::size_t count) {
+    std::fill(buffer.begin(), buffer.end(), std::uint8_t{0xEE});
+    if (count > 0) std::memcpy(buffer.data(), input.data() + from, count);
+    return std::span<const std::uint8_t>(buffer.data(), count);
+  };
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    if (splitter.inputEnded()) break;
+    if (cut > from) splitter.feed(block(from, cut - from), onLine);
+    from = cut;
+    EXPECT_EQ(splitter.inputEnded(), input.find('\x1a') < cut) << "after the block ending at " << cut;
+  }
+  if (!splitter.inputEnded() && from < input.size()) {
+    splitter.feed(block(from, input.size() - from), onLine);
+    EXPECT_EQ(splitter.inputEnded(), input.find('\x1a') != std::string::npos) << "after the last block";
+  }
+  if (!splitter.inputEnded()) splitter.feed({}, onLine);
+  EXPECT_TRUE(splitter.inputEnded());
+}
+
+std::string textOf(const Line& line) {
+  return {reinterpret_cast<const char*>(line.first), line.length};
+}
+
+std::vector<std::string> linesOf(const std::string& input, const std::vector<std::size_t>& cuts) {
+  std::vector<std::string> lines;
+  LineSplitter splitter;
+  feedInBlocks(splitter, input, cuts, [&](const Line& line) {
+    lines.push_back(textOf(line));
+    return true;
+  });
+  return lines;
+}
+
+// Every way to cut the input into two blocks, and byte by byte.
+std::vector<std::vector<std::size_t>> everySplit(const std::string& input) {
+  std::vector<std::vector<std::size_t>> splits{{}};
+  std::vector<std::size_t> bytes;
+  for (std::size_t cut = 1; cut < input.size(); ++cut) {
+    splits.push_back({cut});
+    bytes.push_back(cut);
+  }
+  splits.push_back(bytes);
+  return splits;
+}
+
+struct LineCase {
+  const char* what;
+  std::string input;
+  std::vector<std::string> lines;
+};
+
+const std::string longLine = std::string(255, 'x');
+
+const LineCase lineCases[] = {
+    {"empty file yields no line", "", {}},
+    {"end of file ends the last line", "ab", {"ab"}},
+    {"CR ends a line", "ab\rcd\r", {"ab", "cd"}},
+    {"LF after CR belongs to the line end", "ab\r\ncd\r\n", {"ab", "cd"}},
+    {"lone LF is an ordinary character", "ab\ncd\n", {"ab\ncd\n"}},
+    {"CR LF LF: second LF starts the next line", "ab\r\n\ncd\r\n", {"ab", "\ncd"}},
+    {"LF CR is character and line end", "ab\n\rcd", {"ab\n", "cd"}},
+    {"empty lines count", "\r\n\r\r\n", {"", "", ""}},
+    {"Ctrl-Z ends the input, its line still counts",
+     "ab\r\ncd\x1a"
+     "ef\r\n",
+     {"ab", "cd"}},
+    {"Ctrl-Z at a line start yields no line",
+     "ab\r\n\x1a"
+     "cd",
+     {"ab"}},
+    {"Ctrl-Z first: nothing",
+     "\x1a"
+     "ab\r\n",
+     {}},
+    {"Ctrl-Z right after CR", "ab\r\x1a\n", {"ab"}},
+    {"NUL and 8-bit bytes are characters", std::string("a\0\xff\r", 4), {std::string("a\0\xff", 3)}},
+    {"255 characters stay whole", longLine + "\r\nz", {longLine, "z"}},
+    {"longer line cut to 255, rest skipped", longLine + "0123456789\r\nz", {longLine, "z"}},
+    {"rest skipping stops at the line end, CR alone", longLine + "abc\rz\r", {longLine, "z"}},
+    {"Ctrl-Z inside the skipped rest ends the input",
+     longLine + "ab\x1a"
+                "cd\r\nz",
+     {longLine}},
+    {"a CR LF in the skipped rest ends it", longLine + std::string(300, 'y') + "\r\nS1", {longLine, "S1"}},
+};
+
+// A case's test name: the words of its description run together, each with a capital.
+std::string testNameOf(const char* what) {
+  std::string name;
+  bool wordStart = true;
+  for (const char* at = what; *at != '\0'; ++at) {
+    const auto c = static_cast<unsigned char>(*at);
+    if (c == '\'') continue;  // "line's" stays one word
+    if (std::isalnum(c) == 0) {
+      wordStart = true;
+      continue;
+    }
+    name += static_cast<char>(wordStart ? std::toupper(c) : c);
+    wordStart = false;
+  }
+  return name;
+}
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class LineSplitting : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LineSplitting, WholeInput) {
+  EXPECT_EQ(linesOf(GetParam().input, {}), GetParam().lines);
+}
+
+TEST_P(LineSplitting, EveryTwoBlockSplit) {
+  const std::string& input = GetParam().input;
+  for (std::size_t cut = 1; cut < input.size(); ++cut)
+    EXPECT_EQ(linesOf(input, {cut}), GetParam().lines) << "cut at " << cut;
+}
+
+TEST_P(LineSplitting, ByteByByte) {
+  const std::string& input = GetParam().input;
+  EXPECT_EQ(linesOf(input, everySplit(input).back()), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineSplitting, ::testing::ValuesIn(lineCases),
+                         [](const auto& info) { return testNameOf(info.param.what); });
+
+TEST(LineSplitter, StorageHoldsTheLineOverWhatEarlierLongerLinesLeft) {
+  // The storage is asked for at lines 2 and 4 only, so that lines 3 and 4 reach it together
+  // whenever they lie in one block.
+  const std::string input = "abcdefgh\r\nXYZ\r\n12345\r\nQ\r\n";
+  for (const auto& cuts : everySplit(input)) {
+    LineSplitter splitter;
+    std::vector<std::string> seen;
+    int lineNumber = 0;
+    feedInBlocks(splitter, input, cuts, [&](const Line&) {
+      ++lineNumber;
+      if (lineNumber % 2 == 0) seen.emplace_back(reinterpret_cast<const char*>(&splitter.storage().chars[1]), 10);
+      return true;
+    });
+    const std::vector<std::string> expected{std::string("XYZdefgh\0\0", 10),  // zero where no line has reached
+                                            std::string("Q2345fgh\0\0", 10)};
+    EXPECT_EQ(seen, expected) << cuts.size() << " cuts, the first at " << (cuts.empty() ? 0 : cuts[0]);
+  }
+}
+
+TEST(LineSplitter, CrAtBlockEndHoldsTheLineUntilTheNextBlock) {
+  // The next read belongs to the line (it may carry the line end's LF), not to the test for
+  // the end of the input, so the line is handed on only after it.
+  LineSplitter splitter;
+  int lines = 0;
+  auto count = [&](const Line&) { return ++lines, true; };
+  const std::string input = "ab\r\nc";
+  splitter.feed(bytesOf(input, 0, 3), count);
+  EXPECT_EQ(lines, 0);
+  EXPECT_FALSE(splitter.atLineStart());
+  splitter.feed(bytesOf(input, 3, 1), count);
+  EXPECT_EQ(lines, 1);
+  EXPECT_TRUE(splitter.atLineStart());
+  splitter.feed(bytesOf(input, 4, 1), count);
+  EXPECT_FALSE(splitter.atLineStart());
+}
+
+TEST(LineSplitter, StopsAtOnceWhenTheLineFails) {
+  LineSplitter splitter;
+  std::vector<std::size_t> lengths;
+  const std::string input = "a\rbb\rccc\r\n";
+  const bool goOn = splitter.feed(bytesOf(input, 0, input.size()), [&](const Line& line) {
+    lengths.push_back(line.length);
+    return line.length < 2;
+  });
+  EXPECT_FALSE(goOn);
+  EXPECT_EQ(lengths, (std::vector<std::size_t>{1, 2}));
+}
+
+}  // namespace
+}  // namespace srec2zlt
