@@ -1,16 +1,16 @@
-// Everything a run holds from its start to its end: the screen and console, the redirection
+// Everything a run holds from its start to its end: the screen and its text output, the redirection
 // flags, the key source and the two files. main.cpp builds it; the endings take it down.
 #pragma once
 
 #include <memory>
 
-#include "console.h"
 #include "dialogue.h"
 #include "files.h"
 #include "keyboard.h"
 #include "pending_output.h"
 #include "screen.h"
 #include "terminal.h"
+#include "text_output.h"
 
 namespace zlt2bin {
 
@@ -36,7 +36,7 @@ struct Session {
   bool inputRedirected;
   PendingOutput out;
   Screen screen;
-  Console console;
+  TextOutput textOutput;
   SystemFlusher flusher;
   Dialogue dialogue;
   TerminalKeys keyboard;
