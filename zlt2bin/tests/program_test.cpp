@@ -20,11 +20,8 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -35,6 +32,7 @@
 
 #include "default_signals.h"
 #include "terminal_emulator.h"
+#include "test_files.h"
 
 namespace zlt2bin {
 namespace {
@@ -52,16 +50,8 @@ std::string answered(const std::string& line) {
   return prompt + line + "\r\n";
 }
 
-std::optional<std::string> contentsOf(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::string& contents) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
-}
+using testing::readFile;
+using testing::writeFile;
 
 // Sets or clears the immutable attribute, which stops root as well; false where the file system
 // or the process's capabilities refuse it.
@@ -97,17 +87,9 @@ struct Outcome {
 // directory "work" below it, so that the working directory holds only what a test puts there.
 class Sandbox {
  public:
-  Sandbox() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/zlt2bin-cli-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-    fs::create_directory(work());
-  }
+  Sandbox() { fs::create_directory(work()); }
   ~Sandbox() {
     for (const fs::path& path : immutable_) setImmutable(path, false);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
@@ -116,7 +98,7 @@ class Sandbox {
   fs::path operator/(const std::string& name) const { return work() / name; }
 
   void put(const std::string& name, const std::string& bytes) const { writeFile(work() / name, bytes); }
-  std::optional<std::string> bytesOf(const std::string& name) const { return contentsOf(work() / name); }
+  std::optional<std::string> bytesOf(const std::string& name) const { return readFile(work() / name); }
 
   bool makeImmutable(const std::string& name) {
     if (!setImmutable(work() / name, true)) return false;
@@ -149,7 +131,7 @@ class Sandbox {
               const Limits& limits = {}) const;
 
  private:
-  fs::path root_;
+  testing::TemporaryDirectory root_{"zlt2bin-program"};
   std::vector<fs::path> immutable_;
 };
 
@@ -173,13 +155,6 @@ Outcome Sandbox::run(const std::vector<std::string>& arguments, const std::strin
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     // Only async-signal-safe calls from here to exec.
-    // The program starts with every signal at its default action and none blocked.
-    struct sigaction defaults {};
-    defaults.sa_handler = SIG_DFL;
-    for (int signo = 1; signo < NSIG; ++signo) ::sigaction(signo, &defaults, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::setsid();  // no controlling terminal, as under CI
     host::testing::resetSignalsToDefault();
     if (::chdir(workDir.c_str()) != 0) ::_exit(126);
@@ -236,8 +211,8 @@ Outcome Sandbox::run(const std::vector<std::string>& arguments, const std::strin
   }
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  if (!outToPipe) result.out = contentsOf(outPath).value_or("");
-  result.err = contentsOf(errPath).value_or("");
+  if (!outToPipe) result.out = readFile(outPath).value_or("");
+  result.err = readFile(errPath).value_or("");
   return result;
 }
 
@@ -457,9 +432,7 @@ TEST(ProgramFiles, DanglingLinkCreatesTheFileItNames) {
 // The current directory is needed only for a relative name: with it removed, an absolute stem
 // still works, and a relative one finds no current directory to name (68).
 TEST(ProgramFiles, RemovedWorkingDirectoryKeepsAbsoluteStemsWorking) {
-  char pattern[] = "/tmp/zXXXXXX";  // components the name rules accept
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path elsewhere = pattern;
+  const testing::TemporaryDirectory elsewhere("z", "/tmp");  // components the name rules accept
   writeFile(elsewhere / "PROG.zlt", "4F");
   Sandbox box;
   Limits limits;
@@ -467,8 +440,7 @@ TEST(ProgramFiles, RemovedWorkingDirectoryKeepsAbsoluteStemsWorking) {
   const std::string stem = (elsewhere / "PROG").string();
   const Outcome absolute = box.zlt2bin(stem + "\r", limits);
   const Outcome relative = box.zlt2bin("PROG\r", limits);
-  const std::optional<std::string> bin = contentsOf(elsewhere / "PROG.bin");
-  fs::remove_all(elsewhere);
+  const std::optional<std::string> bin = readFile(elsewhere / "PROG.bin");
   expectCleanExit(absolute);
   EXPECT_EQ(absolute.out, answered(stem) + "4F 79 \r\n");
   EXPECT_EQ(bin, "\x4F");
@@ -608,7 +580,7 @@ std::string everyValueBothWays() {
   return bytes;
 }
 std::string sliceOfTheProgram() {  // 5000 bytes of a real binary, from its ELF header on
-  return contentsOf(zlt2binPath).value_or("").substr(0, 5000);
+  return readFile(zlt2binPath).value_or("").substr(0, 5000);
 }
 
 class ProgramRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
