@@ -8,7 +8,6 @@
 
 #include "keys.h"
 #include "line_editor.h"
-#include "pending_output.h"
 #include "screen.h"
 #include "text_output.h"
 

@@ -3,12 +3,12 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
+#include <string_view>
 
 #include "error_mapping.h"
+#include "files.h"
 #include "messages.h"
 
 namespace zlt2bin {

@@ -2,8 +2,6 @@
 // flags, the key source and the two files. main.cpp builds it; the endings take it down.
 #pragma once
 
-#include <memory>
-
 #include "dialogue.h"
 #include "files.h"
 #include "keyboard.h"
