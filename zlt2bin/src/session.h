@@ -28,16 +28,22 @@ class SystemFlusher : public Flusher {
 
 struct Session {
   explicit Session(const terminal::Facts& facts, bool outputRedirected, bool inputRedirected);
+  // The parts refer to one another, so a copy or a move would refer to the original's parts.
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   terminal::Facts facts;
   bool outputRedirected;
   bool inputRedirected;
+  // Members are built in the order they are declared here, and each part after out holds
+  // references to the parts above it: a part moved above what it refers to would keep a
+  // reference to a part not yet built, and no compiler says so.
   PendingOutput out;
-  Screen screen;
-  TextOutput textOutput;
-  SystemFlusher flusher;
-  Dialogue dialogue;
-  TerminalKeys keyboard;
+  Screen screen;          // writes into out
+  TextOutput textOutput;  // into screen or out
+  SystemFlusher flusher;  // sends out, reads screen's cursor
+  Dialogue dialogue;      // uses screen, textOutput, flusher
+  TerminalKeys keyboard;  // flushes through flusher
   RedirectedKeys standardInput;
   FileDescriptor input;
   FileDescriptor output;
