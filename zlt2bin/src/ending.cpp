@@ -36,6 +36,8 @@ void closeFiles(Session& session) {
   cutAndClose(session.output);
 }
 
+// The closing prompt's pause before the waiting keys are discarded: keys typed until then do
+// not end the wait.
 void pause() {
   // A busy count, as short as the machine is fast; the volatile counter keeps the compiler
   // from dropping it.

@@ -11,7 +11,8 @@ struct Message {
 };
 
 // Searched from the first entry; the first entry with the wanted number is used. The table
-// also keeps texts that no step of this tool raises.
+// also keeps texts that no step of this tool raises: it is the tool's whole message list, and
+// the lookup answers for every number on it.
 constexpr Message table[] = {
     {7, "Out of memory"},
     {14, "Out of string space"},

@@ -1,4 +1,4 @@
-// Routing of console text between the screen and a redirected standard output.
+// Standard output gets the text as bytes; the screen takes its codes as they are.
 #include "text_output.h"
 
 namespace zlt2bin {
