@@ -7,23 +7,10 @@
 #include <optional>
 #include <vector>
 
+#include "path_components.h"
+
 namespace host {
 namespace {
-
-bool isSeparator(char character) {
-  return character == '/' || character == '\\';
-}
-
-std::vector<std::string_view> componentsOf(std::string_view name) {
-  std::vector<std::string_view> components;
-  std::size_t start = 0;
-  for (std::size_t index = 0; index <= name.size(); ++index) {
-    if (index < name.size() && !isSeparator(name[index])) continue;
-    if (index > start) components.push_back(name.substr(start, index - start));
-    start = index + 1;
-  }
-  return components;
-}
 
 // ASCII letters only, whatever the locale: the names are byte strings.
 char foldCase(char character) {
@@ -73,8 +60,8 @@ std::string joined(const std::string& directory, std::string_view component) {
 
 ResolvedPath resolveIgnoringCase(std::string_view name) {
   ResolvedPath result;
-  if (!name.empty() && isSeparator(name.front())) result.path.push_back('/');
-  const std::vector<std::string_view> components = componentsOf(name);
+  if (!name.empty() && isPathSeparator(name.front())) result.path.push_back('/');
+  const std::vector<std::string_view> components = pathComponents(name);
   for (std::size_t index = 0; index < components.size(); ++index) {
     const std::string_view component = components[index];
     const bool last = index + 1 == components.size();
@@ -88,7 +75,7 @@ ResolvedPath resolveIgnoringCase(std::string_view name) {
     if (!last && !result.directoryMissing && !leadsToDirectory(candidate)) result.directoryMissing = true;
     result.path = std::move(candidate);
   }
-  if (!components.empty() && isSeparator(name.back())) result.path += '/';
+  if (!components.empty() && isPathSeparator(name.back())) result.path += '/';
   return result;
 }
 

@@ -5,8 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdint>
-
+#include "code_location.h"
 #include "console_writer.h"
 #include "signals.h"
 #include "write_all.h"
@@ -16,12 +15,6 @@ namespace srec2zlt {
 namespace {
 
 constexpr char breakNotice[] = "^C\r\n";
-
-// The first half of a location is the same for every report of one run: bits of the address
-// this code is loaded at.
-std::uint16_t locationHigh() {
-  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(&endRun) >> 12);
-}
 
 [[noreturn]] void finish(int exitStatus, const CheckSite* site) {
   // A second interrupt request must not start the ending again half-way through this one, and
@@ -40,7 +33,7 @@ std::uint16_t locationHigh() {
     site = nullptr;
   }
   if (site != nullptr) {
-    const FailureReport report = formatFailureReport(exitStatus, locationHigh(), *site);
+    const FailureReport report = formatFailureReport(exitStatus, host::locationHigh(), *site);
     (void)host::writeAll(STDOUT_FILENO, report.data(), report.size());
   }
   restoreTerminalMode();

@@ -3,17 +3,9 @@
 
 #include <cstring>
 
-namespace srec2zlt {
+#include "code_location.h"
 
-namespace {
-void putHex4(char* to, std::uint16_t value) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  for (int index = 3; index >= 0; --index) {
-    to[index] = digits[value & 0xF];
-    value = static_cast<std::uint16_t>(value >> 4);
-  }
-}
-}  // namespace
+namespace srec2zlt {
 
 FailureReport formatFailureReport(int errorNumber, std::uint16_t locationHigh, CheckSite site) {
   FailureReport report;
@@ -24,8 +16,7 @@ FailureReport formatFailureReport(int errorNumber, std::uint16_t locationHigh, C
   report[14] = static_cast<char>('0' + number / 100);
   report[15] = static_cast<char>('0' + number / 10 % 10);
   report[16] = static_cast<char>('0' + number % 10);
-  putHex4(&report[21], locationHigh);
-  putHex4(&report[26], static_cast<std::uint16_t>(site));
+  host::putCodeLocation(&report[21], locationHigh, static_cast<std::uint16_t>(site));
   return report;
 }
 

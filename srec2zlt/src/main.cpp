@@ -22,9 +22,7 @@ namespace {
 
 constexpr char titleLine[] = " Pretvorba iz S recordov v ZELTA HEX format \r\n";
 
-// The old system's display set-up has nothing to do here: device failures already come back as
-// errno values, the display mode is never switched and no colour is set, and all output goes
-// through the terminal's own character handling.
+// The old display set-up has no work here: a terminal keeps its own mode and colours.
 void setUpConsole() {
   installSignalHandlers();
   openConsole();

@@ -1,5 +1,5 @@
 // The places in the run whose failure ends it. Each names the second half of the code
-// location in the error report; the first half is fixed for a run (see ending.cpp).
+// location in the error report; the first half is fixed for a run (host::locationHigh).
 #pragma once
 
 #include <cstdint>

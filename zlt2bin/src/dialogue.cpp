@@ -15,20 +15,20 @@ void Dialogue::clearScreen() {
 
 StemAnswer Dialogue::askStem(KeySource& keys) {
   for (;;) {
-    console_.putText(namePrompt);
+    textOutput_.putText(namePrompt);
     flusher_.flush();
 
     LineEditor editor;
     const StemAnswer::Ending ending = editLine(keys, editor);
     if (ending != StemAnswer::Ending::Accepted) return {ending, {}};
 
-    if (console_.outputRedirected()) {
+    if (textOutput_.outputRedirected()) {
       // The edited line went to the screen only; standard output gets it once, whole.
-      console_.putText(editor.lineText);
-      console_.newLine();
+      textOutput_.putText(editor.lineText);
+      textOutput_.newLine();
       if (!inputRedirected_) screen_.newLine();
     } else {
-      console_.newLine();
+      textOutput_.newLine();
     }
     flusher_.flush();
 
@@ -36,9 +36,9 @@ StemAnswer Dialogue::askStem(KeySource& keys) {
       return {StemAnswer::Ending::Accepted, std::move(*stem)};
     }
     // The row of the rejected input has already ended, so this leaves one empty row.
-    console_.newLine();
-    console_.putText(messageText(messageRedoFromStart));
-    console_.newLine();
+    textOutput_.newLine();
+    textOutput_.putText(messageText(messageRedoFromStart));
+    textOutput_.newLine();
     flusher_.flush();
   }
 }
@@ -89,9 +89,9 @@ void Dialogue::toggleFunctionKeyLine() {
 
 void Dialogue::showPairLine(unsigned char hiChar, unsigned char loChar, int value) {
   const char pair[2] = {static_cast<char>(hiChar), static_cast<char>(loChar)};
-  console_.putText(std::string_view(pair, 2));
-  console_.putText(numberItem(value));
-  console_.newLine();
+  textOutput_.putText(std::string_view(pair, 2));
+  textOutput_.putText(numberItem(value));
+  textOutput_.newLine();
   flusher_.flush();
 }
 

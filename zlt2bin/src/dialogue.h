@@ -6,11 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "console.h"
 #include "keys.h"
 #include "line_editor.h"
-#include "pending_output.h"
 #include "screen.h"
+#include "text_output.h"
 
 namespace zlt2bin {
 
@@ -38,8 +37,8 @@ inline constexpr std::string_view namePrompt = "Vpisi ime fajla, ki ga hoces pre
 
 class Dialogue {
  public:
-  Dialogue(Screen& screen, Console& console, Flusher& flusher, bool inputRedirected)
-      : screen_(screen), console_(console), flusher_(flusher), inputRedirected_(inputRedirected) {}
+  Dialogue(Screen& screen, TextOutput& textOutput, Flusher& flusher, bool inputRedirected)
+      : screen_(screen), textOutput_(textOutput), flusher_(flusher), inputRedirected_(inputRedirected) {}
 
   void clearScreen();
   StemAnswer askStem(KeySource& keys);
@@ -49,10 +48,10 @@ class Dialogue {
   // Edits one input line; returns how the editing ended (Enter, Break or the input's end).
   StemAnswer::Ending editLine(KeySource& keys, LineEditor& editor);
   void toggleFunctionKeyLine();
-  bool showsEditing() const { return !(inputRedirected_ && console_.outputRedirected()); }
+  bool showsEditing() const { return !(inputRedirected_ && textOutput_.outputRedirected()); }
 
   Screen& screen_;
-  Console& console_;
+  TextOutput& textOutput_;
   Flusher& flusher_;
   bool inputRedirected_;
   bool functionKeyLineShown_ = false;

@@ -3,22 +3,16 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdint>
 #include <cstdlib>
-#include <string>
+#include <string_view>
 
+#include "code_location.h"
 #include "error_mapping.h"
+#include "files.h"
 #include "messages.h"
 
 namespace zlt2bin {
 namespace {
-
-// The first half of the code location stands for where the system placed the program: bits of
-// this function's address, which the loader's randomisation varies from run to run.
-std::uint16_t locationBase() {
-  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(&locationBase) >> 12);
-}
 
 // Text for standard output. When standard output is this terminal, the terminal takes it as a
 // plain console from the model's cursor on.
@@ -36,6 +30,8 @@ void closeFiles(Session& session) {
   cutAndClose(session.output);
 }
 
+// The closing prompt's pause before the waiting keys are discarded: keys typed until then do
+// not end the wait.
 void pause() {
   // A busy count, as short as the machine is fast; the volatile counter keeps the compiler
   // from dropping it.
@@ -71,7 +67,7 @@ void showClosingPrompt(Session& session) {
 }  // namespace
 
 void endWithError(Session& session, int errorNumber, CheckSite site) {
-  writeConsoleText(session, formatFailureReport(errorNumber, locationBase(), site));
+  writeConsoleText(session, formatFailureReport(errorNumber, host::locationHigh(), site));
   endAfterFailureOrBreak(session);
 }
 

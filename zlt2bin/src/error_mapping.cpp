@@ -1,4 +1,4 @@
-// The one table from Linux errno values to the tool's error numbers. No system calls here.
+// The rows are searched in order, and a row may hold for some file steps only (the creates).
 #include "error_mapping.h"
 
 #include <cerrno>

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "error_mapping.h"
+#include "path_components.h"
 
 namespace zlt2bin {
 namespace {
@@ -13,27 +14,12 @@ namespace {
 constexpr std::size_t longestFullPath = 129;
 constexpr std::size_t longestNamePart = 8;
 
-bool isSeparator(char c) {
-  return c == '/' || c == '\\';
-}
-
 bool isForbiddenByte(unsigned char byte) {
   if (byte < 0x20 || byte >= 0x7F) return true;
   for (char c : std::string_view("\"*+,:;<=>?[]|")) {
     if (byte == static_cast<unsigned char>(c)) return true;
   }
   return false;
-}
-
-std::vector<std::string_view> splitComponents(std::string_view name) {
-  std::vector<std::string_view> components;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= name.size(); ++i) {
-    if (i < name.size() && !isSeparator(name[i])) continue;
-    if (i > start) components.push_back(name.substr(start, i - start));
-    start = i + 1;
-  }
-  return components;
 }
 
 // The component as the old system would spell it: a ninth character before any dot starts the
@@ -68,12 +54,12 @@ CheckedName checkFileName(std::string_view name, std::string_view currentDirecto
     if (isForbiddenByte(static_cast<unsigned char>(c))) return {errorBadFileName, {}};
   }
 
-  const bool absolute = !name.empty() && isSeparator(name.front());
-  const std::size_t depthAvailable = absolute ? 0 : splitComponents(currentDirectory).size();
+  const bool absolute = !name.empty() && host::isPathSeparator(name.front());
+  const std::size_t depthAvailable = absolute ? 0 : host::pathComponents(currentDirectory).size();
   std::vector<std::string_view> kept;
   std::vector<std::size_t> keptLengths;
   std::size_t climbs = 0;
-  for (std::string_view component : splitComponents(name)) {
+  for (std::string_view component : host::pathComponents(name)) {
     if (component == ".") continue;
     if (component == "..") {
       if (!kept.empty()) {

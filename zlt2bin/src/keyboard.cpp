@@ -1,4 +1,4 @@
-// Reading keys from the terminal or from a redirected standard input.
+// Platform layer: ppoll and read; the job-control signals are let through only inside the wait.
 #include "keyboard.h"
 
 #include <poll.h>

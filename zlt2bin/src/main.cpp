@@ -70,9 +70,7 @@ std::string askForStem(Session& session) {
 int main() {
   host::openClosedStandardHandles();  // before any open, so no file takes a standard handle's number
   terminal::setSignalCleanup([] { (void)cutOutput(); });
-  // Start. The system version checks of the original platform always pass on Linux, and its
-  // extended break checking (saved, switched off, restored) has no counterpart here, so those
-  // steps do nothing. Device failures come back as errno values, mapped by one table.
+  // The old start-up checks (system version, extended break checking) have no work on Linux.
   const bool outputRedirected = !terminal::isConsole(STDOUT_FILENO);
   const bool inputRedirected = !terminal::isConsole(STDIN_FILENO);
   Session session(terminal::open(), outputRedirected, inputRedirected);

@@ -2,6 +2,8 @@
 // put together from its pieces. No system calls here.
 #include "messages.h"
 
+#include "code_location.h"
+
 namespace zlt2bin {
 namespace {
 
@@ -11,7 +13,8 @@ struct Message {
 };
 
 // Searched from the first entry; the first entry with the wanted number is used. The table
-// also keeps texts that no step of this tool raises.
+// also keeps texts that no step of this tool raises: it is the tool's whole message list, and
+// the lookup answers for every number on it.
 constexpr Message table[] = {
     {7, "Out of memory"},
     {14, "Out of string space"},
@@ -43,11 +46,6 @@ constexpr Message table[] = {
 // The module name field is printed whole, blanks and all.
 constexpr std::string_view moduleName = "TORB    ";
 
-void putHex4(char* to, std::uint16_t value) {
-  constexpr char digits[] = "0123456789ABCDEF";
-  for (int index = 0; index < 4; ++index) to[index] = digits[(value >> (12 - 4 * index)) & 0xF];
-}
-
 const Message* find(int number) {
   for (const Message& message : table) {
     if (message.number == number) return &message;
@@ -71,10 +69,8 @@ std::string formatFailureReport(int errorNumber, std::uint16_t locationHigh, Che
   report += messageText(messageModule);
   report += moduleName;
   report += messageText(messageAtAddress);
-  char location[9];
-  putHex4(location, locationHigh);
-  location[4] = ':';
-  putHex4(location + 5, static_cast<std::uint16_t>(site));
+  char location[host::codeLocationLength];
+  host::putCodeLocation(location, locationHigh, static_cast<std::uint16_t>(site));
   report.append(location, sizeof location);
   report += "\r\n";
   return report;

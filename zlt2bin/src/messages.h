@@ -16,7 +16,8 @@ inline constexpr int messageModule = 257;
 inline constexpr int messageAtAddress = 258;
 inline constexpr int messageBreak = 259;
 inline constexpr int messageHitAnyKey = 260;
-inline constexpr int messageRequiresDos = 261;  // kept in the table; no check of this tool raises it
+// No check of this tool raises 261; it stays because the table is the tool's whole message list.
+inline constexpr int messageRequiresDos = 261;
 inline constexpr int messageRedoFromStart = 262;
 inline constexpr int messageUnprintableError = 263;
 

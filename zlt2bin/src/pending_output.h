@@ -22,8 +22,6 @@ class PendingOutput {
   void toTerminal(std::string_view bytes) { append(OutputTarget::Terminal, bytes); }
   void toStandardOutput(std::string_view bytes) { append(OutputTarget::StandardOutput, bytes); }
 
-  bool empty() const { return used_ == 0; }
-
   // Forgets the bytes but keeps the chunks' storage, so a long run allocates nothing per pair.
   void clear() {
     for (std::size_t i = 0; i < used_; ++i) chunks_[i].bytes.clear();

@@ -49,9 +49,9 @@ Session::Session(const terminal::Facts& terminalFacts, bool outputIsRedirected, 
       outputRedirected(outputIsRedirected),
       inputRedirected(inputIsRedirected),
       screen(facts.columns, facts.rows, facts.kind, out),
-      console(screen, out, outputRedirected),
+      textOutput(screen, out, outputRedirected),
       flusher(out, screen),
-      dialogue(screen, console, flusher, inputRedirected),
+      dialogue(screen, textOutput, flusher, inputRedirected),
       keyboard(flusher) {}
 
 }  // namespace zlt2bin

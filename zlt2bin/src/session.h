@@ -1,16 +1,14 @@
-// Everything a run holds from its start to its end: the screen and console, the redirection
+// Everything a run holds from its start to its end: the screen and its text output, the redirection
 // flags, the key source and the two files. main.cpp builds it; the endings take it down.
 #pragma once
 
-#include <memory>
-
-#include "console.h"
 #include "dialogue.h"
 #include "files.h"
 #include "keyboard.h"
 #include "pending_output.h"
 #include "screen.h"
 #include "terminal.h"
+#include "text_output.h"
 
 namespace zlt2bin {
 
@@ -30,16 +28,22 @@ class SystemFlusher : public Flusher {
 
 struct Session {
   explicit Session(const terminal::Facts& facts, bool outputRedirected, bool inputRedirected);
+  // The parts refer to one another, so a copy or a move would refer to the original's parts.
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   terminal::Facts facts;
   bool outputRedirected;
   bool inputRedirected;
+  // Members are built in the order they are declared here, and each part after out holds
+  // references to the parts above it: a part moved above what it refers to would keep a
+  // reference to a part not yet built, and no compiler says so.
   PendingOutput out;
-  Screen screen;
-  Console console;
-  SystemFlusher flusher;
-  Dialogue dialogue;
-  TerminalKeys keyboard;
+  Screen screen;          // writes into out
+  TextOutput textOutput;  // into screen or out
+  SystemFlusher flusher;  // sends out, reads screen's cursor
+  Dialogue dialogue;      // uses screen, textOutput, flusher
+  TerminalKeys keyboard;  // flushes through flusher
   RedirectedKeys standardInput;
   FileDescriptor input;
   FileDescriptor output;

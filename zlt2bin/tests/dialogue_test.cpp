@@ -42,9 +42,9 @@ class RecordingFlusher : public Flusher {
 struct DialogueRun {
   DialogueRun(int columns, int rows, bool outputRedirected, bool inputRedirected)
       : screen(columns, rows, TerminalKind::Standard, out),
-        console(screen, out, outputRedirected),
+        textOutput(screen, out, outputRedirected),
         flusher(out),
-        dialogue(screen, console, flusher, inputRedirected) {
+        dialogue(screen, textOutput, flusher, inputRedirected) {
     dialogue.clearScreen();
   }
   std::string row(int r) const {
@@ -55,7 +55,7 @@ struct DialogueRun {
 
   PendingOutput out;
   Screen screen;
-  Console console;
+  TextOutput textOutput;
   RecordingFlusher flusher;
   Dialogue dialogue;
 };

@@ -16,28 +16,21 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "test_files.h"
 
 namespace zlt2bin {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string contentsOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::string& path, std::string_view contents) {
-  std::ofstream(path, std::ios::binary) << contents;
-}
+using testing::readFile;
+using testing::writeFile;
 
 // Sets the immutable attribute, which stops root as well; false where the file system or the
 // process's capabilities do not allow it.
@@ -56,18 +49,11 @@ int numberOf(const OpenResult& opened) {
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zlt2bin-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-
   void TearDown() override {
     for (const std::string& path : immutable_) makeImmutable(path, false);
-    fs::remove_all(dir_);
   }
 
-  std::string path(std::string_view relative) const { return dir_ + "/" + std::string(relative); }
+  std::string path(std::string_view relative) const { return (dir_ / relative).string(); }
 
   // Opens an output with an input that is another file.
   OpenResult openOutput(const std::string& systemPath) const { return zlt2bin::openOutput(systemPath, otherInput_); }
@@ -78,7 +64,7 @@ class FilesTest : public ::testing::Test {
     return true;
   }
 
-  std::string dir_;
+  testing::TemporaryDirectory dir_{"zlt2bin-files"};
   std::vector<std::string> immutable_;
   FileDescriptor otherInput_{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
 };
@@ -120,8 +106,8 @@ TEST_F(FilesTest, ExistingFilesAreOpenedAsTheyAre) {
   EXPECT_EQ(::fcntl(output.file.get(), F_GETFL) & O_ACCMODE, O_WRONLY);
   EXPECT_NE(::fcntl(input.file.get(), F_GETFD) & FD_CLOEXEC, 0);
   EXPECT_NE(::fcntl(output.file.get(), F_GETFD) & FD_CLOEXEC, 0);
-  EXPECT_EQ(contentsOf(path("prog.zlt")), "ABC");
-  EXPECT_EQ(contentsOf(path("prog.bin")), "hello, world");
+  EXPECT_EQ(readFile(path("prog.zlt")), "ABC");
+  EXPECT_EQ(readFile(path("prog.bin")), "hello, world");
 }
 
 TEST_F(FilesTest, PairsAreReadAtTheirPositionAndPaddedWithZero) {
@@ -159,16 +145,16 @@ TEST_F(FilesTest, BytesLandAtTheirPositionAtOnce) {
   OpenResult output = openOutput(path("prog.bin"));
   ASSERT_EQ(output.error, 0);
   EXPECT_EQ(writeByteAt(output.file.get(), 'J', 0), 0);
-  EXPECT_EQ(contentsOf(path("prog.bin")), "Jello");
+  EXPECT_EQ(readFile(path("prog.bin")), "Jello");
   EXPECT_EQ(writeByteAt(output.file.get(), '!', 5), 0);
   EXPECT_EQ(writeByteAt(output.file.get(), 0x00, 2), 0);
-  EXPECT_EQ(contentsOf(path("prog.bin")), std::string("Je\0lo!", 6));
+  EXPECT_EQ(readFile(path("prog.bin")), std::string("Je\0lo!", 6));
 
   OpenResult input = openInput(path("prog.bin"));
   ASSERT_EQ(input.error, 0);
   EXPECT_EQ(writeByteAt(input.file.get(), 'x', 0), EBADF);  // not open for writing
   EXPECT_EQ(output.file.close(), 0);
-  EXPECT_EQ(contentsOf(path("prog.bin")), std::string("Je\0lo!", 6));
+  EXPECT_EQ(readFile(path("prog.bin")), std::string("Je\0lo!", 6));
 }
 
 TEST_F(FilesTest, WritingToAFullDeviceIsDiskFull) {
@@ -240,7 +226,7 @@ TEST_F(FilesTest, RefusedOpenOrCreateIsAnAccessError) {
   EXPECT_EQ(numberOf(openOutput(path("readonly.bin"))), 75);
   EXPECT_EQ(numberOf(openInput(path("locked/new.zlt"))), 75);
   EXPECT_EQ(numberOf(openOutput(path("locked/new.bin"))), 75);
-  EXPECT_EQ(contentsOf(path("readonly.bin")), "kept");
+  EXPECT_EQ(readFile(path("readonly.bin")), "kept");
   EXPECT_FALSE(fs::exists(path("locked/new.zlt")));
   if (::geteuid() != 0) fs::permissions(path("locked"), fs::perms::owner_all);
 }

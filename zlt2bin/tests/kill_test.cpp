@@ -12,23 +12,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "default_signals.h"
+#include "test_files.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using zlt2bin::testing::readFileOrEmpty;
+using zlt2bin::testing::TemporaryDirectory;
+using zlt2bin::testing::writeFile;
 
 std::size_t countOf(const std::string& text, const std::string& piece) {
   std::size_t count = 0;
@@ -41,15 +36,11 @@ std::size_t countOf(const std::string& text, const std::string& piece) {
 class BigRun {
  public:
   explicit BigRun(const std::string& olderOutput = {}) {
-    std::string directory = (fs::temp_directory_path() / "zlt2bin-kill-XXXXXX").string();
-    if (::mkdtemp(directory.data()) == nullptr) return;
-    work_ = directory;
-    {
-      std::ofstream zlt(work_ / "BIG.zlt", std::ios::binary);
-      for (int line = 0; line < 40000; ++line) zlt << std::string(32, 'A') << std::string(32, '5') << "\r\n";
-    }
-    std::ofstream(work_ / "stem") << "BIG\r";
-    if (!olderOutput.empty()) std::ofstream(work_ / "BIG.bin", std::ios::binary) << olderOutput;
+    std::string zlt;
+    for (int line = 0; line < 40000; ++line) zlt += std::string(32, 'A') + std::string(32, '5') + "\r\n";
+    writeFile(work_ / "BIG.zlt", zlt);
+    writeFile(work_ / "stem", "BIG\r");
+    if (!olderOutput.empty()) writeFile(work_ / "BIG.bin", olderOutput);
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return;
     pid_ = ::fork();
@@ -58,7 +49,7 @@ class BigRun {
       host::testing::resetSignalsToDefault();
       const rlimit noCore{0, 0};  // SIGQUIT would leave a core dump behind
       ::setrlimit(RLIMIT_CORE, &noCore);
-      if (::chdir(work_.c_str()) != 0) ::_exit(126);
+      if (::chdir(work_.path().c_str()) != 0) ::_exit(126);
       // The read end first: with the test's standard input closed it may be fd 0.
       ::close(pipeFds[0]);
       const int in = ::open("stem", O_RDONLY);
@@ -76,7 +67,6 @@ class BigRun {
       ::waitpid(pid_, nullptr, 0);
     }
     if (out_ >= 0) ::close(out_);
-    if (!work_.empty()) fs::remove_all(work_);
   }
   BigRun(const BigRun&) = delete;
   BigRun& operator=(const BigRun&) = delete;
@@ -96,7 +86,7 @@ class BigRun {
     }
   }
   std::size_t linesShown() const { return countOf(shown_, "AA 170 \r\n") + countOf(shown_, "55 85 \r\n"); }
-  std::string written() const { return readAll(work_ / "BIG.bin"); }
+  std::string written() const { return readFileOrEmpty(work_ / "BIG.bin"); }
   off_t sizeWritten() const {
     struct stat status {};
     return ::stat((work_ / "BIG.bin").c_str(), &status) == 0 ? status.st_size : -1;
@@ -116,7 +106,7 @@ class BigRun {
     return true;
   }
 
-  fs::path work_;
+  TemporaryDirectory work_{"zlt2bin-kill"};
   pid_t pid_ = -1;
   int out_ = -1;
   std::string shown_;

@@ -4,20 +4,17 @@
 // pair lines; ScreenEnding covers the ways a run ends and what it leaves behind.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "terminal_emulator.h"
+#include "test_files.h"
 
 namespace zlt2bin::testing {
 namespace {
@@ -50,40 +47,10 @@ std::string toolPath() {
   return ZLT2BIN_PATH;
 }
 
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "zlt2bin-screen-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 TerminalOptions inDirectory(const fs::path& directory) {
   TerminalOptions options;
   options.workingDirectory = directory;
   return options;
-}
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::string trimmed(std::string text) {
@@ -172,7 +139,7 @@ TEST(ScreenSession, PromptOnTheFirstRowAndTypingWrapsAtTheRowEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + " columns");
-    Scratch dir;
+    TemporaryDirectory dir;
     TerminalEmulator t(c.columns, 25, {toolPath()}, inDirectory(dir.path()));
     ASSERT_TRUE(promptReady(t, c.firstRow, c.firstColumn));
 
@@ -248,7 +215,7 @@ TEST(ScreenSession, EditorKeysFromTheTerminal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Scratch dir;
+    TemporaryDirectory dir;
     TerminalEmulator t(80, 25, {toolPath()}, inDirectory(dir.path()));
     ASSERT_TRUE(promptReady(t, 1, 59));
     for (std::size_t i = 0; i < c.typed.size(); ++i) {
@@ -275,7 +242,7 @@ TEST(ScreenSession, InsertModeShowsItsOwnCursorShape) {
   const Case cases[] = {{"xterm-256color", false}, {"linux", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.term);
-    Scratch dir;
+    TemporaryDirectory dir;
     TerminalOptions options = inDirectory(dir.path());
     options.term = c.term;
     TerminalEmulator t(80, 25, {toolPath()}, options);
@@ -307,7 +274,7 @@ TEST(ScreenSession, InsertModeShowsItsOwnCursorShape) {
 }
 
 TEST(ScreenSession, TheLineHoldsAtMost255CharactersAndRefusesMoreWithTheBell) {
-  Scratch dir;
+  TemporaryDirectory dir;
   TerminalEmulator t(80, 25, {toolPath()}, inDirectory(dir.path()));
   ASSERT_TRUE(promptReady(t, 1, 59));
   // 58 prompt cells and 255 characters end in row 4, column 73; the cursor stands behind it.
@@ -337,7 +304,7 @@ TEST(ScreenSession, TheLineHoldsAtMost255CharactersAndRefusesMoreWithTheBell) {
 }
 
 TEST(ScreenSession, FunctionKeyLineComesAndGoesOnTheLastRow) {
-  Scratch dir;
+  TemporaryDirectory dir;
   TerminalEmulator t(80, 25, {toolPath()}, inDirectory(dir.path()));
   ASSERT_TRUE(promptReady(t, 1, 59));
   t.type("AB" + ctrlT);
@@ -366,7 +333,7 @@ TEST(ScreenSession, FunctionKeyLineComesAndGoesOnTheLastRow) {
 // ---- reading the line ----
 
 TEST(ScreenSession, RejectedLineLeavesAnEmptyRowThenRedoFromStartAndThePromptAgain) {
-  Scratch dir;
+  TemporaryDirectory dir;
   TerminalEmulator t(80, 25, {toolPath()}, inDirectory(dir.path()));
   ASSERT_TRUE(promptReady(t, 1, 59));
   t.type("A,B\r");
@@ -421,7 +388,7 @@ TEST(ScreenSession, PairLinesFollowTheStemAndScrollOnceTheRegionIsFull) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) + ", " + std::to_string(c.pairs) + " pairs");
-    Scratch dir;
+    TemporaryDirectory dir;
     std::string image;
     for (int i = 0; i < c.pairs; ++i) image.push_back(static_cast<char>((i * 37 + 11) & 0xFF));
     writeFile(dir.path() / "DATA.zlt", zeltaHex(image));
@@ -434,7 +401,7 @@ TEST(ScreenSession, PairLinesFollowTheStemAndScrollOnceTheRegionIsFull) {
     t.type("DATA\r");
     ASSERT_TRUE(t.waitForExit(20s)) << t.screenDump();
     EXPECT_EQ(t.exitStatus(), 0) << t.exitDescription();
-    EXPECT_EQ(readFile(dir.path() / "DATA.bin"), image);
+    EXPECT_EQ(readFileOrEmpty(dir.path() / "DATA.bin"), image);
 
     const std::vector<std::string> expected =
         expectedRegion(c.columns, c.rows, std::string(prompt) + "DATA", pairLines);
@@ -454,13 +421,13 @@ TEST(ScreenSession, AfterAScrollTheNextCharacterIsPlacedAgain) {
   // On a one-column screen every character fills its row, so each one after the first is
   // written in the same column as the one before it, on the row that a scroll has just
   // cleared; resetting the scroll region moves the terminal's cursor away meanwhile.
-  Scratch dir;
+  TemporaryDirectory dir;
   writeFile(dir.path() / "NAME.zlt", "4F50");
   TerminalEmulator t(1, 6, {toolPath()}, inDirectory(dir.path()));
   ASSERT_TRUE(t.waitFor([&] { return t.cursorVisible() && !t.output().empty(); })) << t.screenDump();
   t.type("NAME\r");
   ASSERT_TRUE(t.waitForExit()) << t.screenDump();
-  EXPECT_EQ(readFile(dir.path() / "NAME.bin"), "\x4F\x50");
+  EXPECT_EQ(readFileOrEmpty(dir.path() / "NAME.bin"), "\x4F\x50");
   // One row per character, then the row where the cursor stands; rows 1 to 5 show the last.
   const std::string shown = std::string(prompt) + "NAME" + "4F 79 " + "50 80 ";
   std::vector<std::string> lines;
@@ -493,7 +460,7 @@ TEST(ScreenEnding, FailureAfterAPairLineReportsAndWaitsForAnyKey) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Scratch dir;
+    TemporaryDirectory dir;
     writeFile(dir.path() / "NAME.zlt", "4F50");
     fs::create_symlink("/dev/full", dir.path() / "NAME.bin");
     TerminalEmulator t(80, 25, {toolPath()}, inDirectory(dir.path()));
@@ -529,7 +496,7 @@ TEST(ScreenEnding, KeysTypedBeforeTheClosingPromptDoNotEndItsWait) {
   // the pty holds, so the program cannot reach the failure before the keys typed right after
   // Enter have arrived. They wait either in the terminal or behind Enter in the program's own
   // key buffer; both must be discarded.
-  Scratch dir;
+  TemporaryDirectory dir;
   std::string image;
   for (int i = 0; i < 12000; ++i) image.push_back(static_cast<char>((i * 5 + i / 256) & 0xFF));
   writeFile(dir.path() / "NAME.zlt", zeltaHex(image));
@@ -543,7 +510,7 @@ TEST(ScreenEnding, KeysTypedBeforeTheClosingPromptDoNotEndItsWait) {
   EXPECT_FALSE(t.exited()) << "keys typed ahead ended the wait; " << t.exitDescription();
 
   // Every byte whose write succeeded is in NAME.bin; the failing byte's pair line was shown too.
-  const std::string written = readFile(dir.path() / "NAME.bin");
+  const std::string written = readFileOrEmpty(dir.path() / "NAME.bin");
   ASSERT_GT(written.size(), 0u);
   ASSERT_LT(written.size(), image.size());
   EXPECT_EQ(written, image.substr(0, written.size()));
@@ -579,7 +546,7 @@ TEST(ScreenEnding, CtrlCAtThePromptBreaksRightAfterTheTypedText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Scratch dir;
+    TemporaryDirectory dir;
     TerminalEmulator t(c.columns, 25, {toolPath()}, inDirectory(dir.path()));
     ASSERT_TRUE(promptReady(t, c.columns == 80 ? 1 : 2, c.columns == 80 ? 59 : 19));
     t.type(c.typed + ctrlC);
@@ -619,7 +586,7 @@ TEST(ScreenEnding, SignalsEndTheRunByThatSignalWithTheTerminalPutBack) {
   for (int i = 0; i < (1 << 20); ++i) big += "4F";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Scratch dir;
+    TemporaryDirectory dir;
     writeFile(dir.path() / "NAME.zlt", big);
     TerminalEmulator t(80, 25, {toolPath()}, inDirectory(dir.path()));
     ASSERT_TRUE(promptReady(t, 1, 59));
@@ -651,7 +618,7 @@ TEST(ScreenEnding, SignalsEndTheRunByThatSignalWithTheTerminalPutBack) {
     }
     // Each byte is written before its pair line goes out, so every line seen has its byte in
     // NAME.bin, and the byte after the last line seen may be there too.
-    const std::string written = readFile(dir.path() / "NAME.bin");
+    const std::string written = readFileOrEmpty(dir.path() / "NAME.bin");
     const std::size_t shown = countOf(t.output(), "4F 79 ");
     EXPECT_EQ(written, std::string(written.size(), '\x4F'));
     EXPECT_GE(written.size(), shown);
@@ -692,7 +659,7 @@ TEST(ScreenEnding, RedirectedStandardOutputGetsTheDialogueAndTheScreenOnlyTheTyp
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Scratch dir;
+    TemporaryDirectory dir;
     writeFile(dir.path() / "NAME.zlt", "4F50");
     if (c.outputIsFull) fs::create_symlink("/dev/full", dir.path() / "NAME.bin");
     const fs::path captured = dir.path() / "stdout.txt";
@@ -700,7 +667,7 @@ TEST(ScreenEnding, RedirectedStandardOutputGetsTheDialogueAndTheScreenOnlyTheTyp
     options.standardOutput = captured;
     TerminalEmulator t(80, 25, {toolPath()}, options);
     // The prompt is written after the terminal is in raw mode.
-    ASSERT_TRUE(t.waitFor([&] { return readFile(captured) == prompt; })) << readFile(captured);
+    ASSERT_TRUE(t.waitFor([&] { return readFileOrEmpty(captured) == prompt; })) << readFileOrEmpty(captured);
     ASSERT_TRUE(editorWaitsAt(t, 1, 1));
     EXPECT_EQ(t.trimmedRowText(1), "") << "the prompt goes to standard output only";
     t.type(c.typed);
@@ -708,7 +675,7 @@ TEST(ScreenEnding, RedirectedStandardOutputGetsTheDialogueAndTheScreenOnlyTheTyp
     ASSERT_TRUE(t.waitForExit()) << t.screenDump();
     EXPECT_EQ(t.exitStatus(), 0) << t.exitDescription();
 
-    std::string output = readFile(captured);
+    std::string output = readFileOrEmpty(captured);
     const std::regex location("at address [0-9A-F]{4}:[0-9A-F]{4}");
     output = std::regex_replace(output, location, "at address ####:####");
     EXPECT_EQ(output, c.standardOutput);

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "console.h"
+#include "text_output.h"
 
 namespace zlt2bin {
 namespace {
@@ -128,13 +128,13 @@ TEST_F(ScreenFixture, OtherControlCodesAreGlyphsAndTheBellGoesToStandardOutput) 
   EXPECT_EQ(standardOutput(), "\a");
 }
 
-TEST(ConsoleTest, RedirectedStandardOutputGetsLineEndsAsCrLfAndDropsNul) {
+TEST(TextOutput, RedirectedStandardOutputGetsLineEndsAsCrLfAndDropsNul) {
   PendingOutput out;
   Screen screen(80, 25, TerminalKind::Standard, out);
-  Console console(screen, out, true);
+  TextOutput textOutput(screen, out, true);
   using namespace std::string_literals;
-  console.putText("3\0 0 A\rB\nC"s);
-  console.newLine();
+  textOutput.putText("3\0 0 A\rB\nC"s);
+  textOutput.newLine();
   std::string bytes;
   out.forEach([&](OutputTarget target, std::string_view b) {
     EXPECT_EQ(target, OutputTarget::StandardOutput);

@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -19,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,7 +28,9 @@
 #include <thread>
 #include <vector>
 
+#include "default_signals.h"
 #include "terminal_emulator.h"
+#include "test_files.h"
 
 namespace zlt2bin::testing {
 namespace {
@@ -44,36 +46,6 @@ constexpr std::chrono::milliseconds closingPause = 400ms;
 
 std::string toolPath() {
   return ZLT2BIN_PATH;
-}
-
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "zlt2bin-shell-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::size_t countOf(std::string_view text, std::string_view part) {
@@ -169,7 +141,7 @@ TEST(ShellSituations, EverySignalThatEndsARunPutsTheTerminalBackAndEndsItByThatS
       {SIGTERM, false}, {SIGHUP, false},  {SIGQUIT, false}, {SIGINT, false},  {SIGABRT, false},   {SIGSEGV, true},
       {SIGUSR1, true},  {SIGALRM, true},  {SIGXCPU, true},
   };
-  Scratch dir;
+  TemporaryDirectory dir;
   writePairs(dir.path() / "NAME.zlt", 1 << 20);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(strsignal(c.signo)) + (c.duringDecoding ? " during decoding" : " at the prompt"));
@@ -187,7 +159,7 @@ TEST(ShellSituations, EverySignalThatEndsARunPutsTheTerminalBackAndEndsItByThatS
 }
 
 TEST(ShellSituations, ACpuTimeLimitEndsALongRunBySigxcpuWithTheTerminalPutBack) {
-  Scratch dir;
+  TemporaryDirectory dir;
   writePairs(dir.path() / "NAME.zlt", 6 << 20);
   // The soft limit sends SIGXCPU; standard output goes nowhere, so the run is all CPU time.
   TerminalEmulator t(80, 25, {"/bin/sh", "-c", "ulimit -S -t 1; exec '" + toolPath() + "' > /dev/null"},
@@ -200,7 +172,7 @@ TEST(ShellSituations, ACpuTimeLimitEndsALongRunBySigxcpuWithTheTerminalPutBack) 
 }
 
 TEST(ShellSituations, SignalsTheCallerIgnoredStayIgnored) {
-  Scratch dir;
+  TemporaryDirectory dir;
   TerminalEmulator t(80, 25, {"/bin/sh", "-c", "trap '' USR1 TERM ALRM; exec '" + toolPath() + "'"},
                      inDirectory(dir.path()));
   ASSERT_TRUE(promptReady(t));
@@ -223,7 +195,7 @@ TEST(ShellSituations, ASignalDuringTheRestoreAtTheEndStillLeavesTheTerminalPutBa
   const std::size_t pairs = 400000;
   for (int signo : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(strsignal(signo));
-    Scratch dir;
+    TemporaryDirectory dir;
     writePairs(dir.path() / "NAME.zlt", pairs);
     TerminalOptions options = inDirectory(dir.path());
     options.standardOutput = dir.path() / "listing";
@@ -231,7 +203,8 @@ TEST(ShellSituations, ASignalDuringTheRestoreAtTheEndStillLeavesTheTerminalPutBa
     ASSERT_TRUE(editorWaiting(t));
     t.type("NAME\r");
     // The line went to standard output once the editor had finished with the screen.
-    ASSERT_TRUE(t.waitFor([&] { return readFile(dir.path() / "listing").find("NAME\r\n") != std::string::npos; }));
+    ASSERT_TRUE(
+        t.waitFor([&] { return readFileOrEmpty(dir.path() / "listing").find("NAME\r\n") != std::string::npos; }));
     t.fillOutputQueue();
     const bool inRestore = waitUntil(
         [&] {
@@ -240,7 +213,7 @@ TEST(ShellSituations, ASignalDuringTheRestoreAtTheEndStillLeavesTheTerminalPutBa
         },
         30s);
     ASSERT_TRUE(inRestore) << "the run never wrote to the terminal at its end";
-    EXPECT_EQ(readFile(dir.path() / "NAME.bin").size(), pairs) << "the decoding is over";
+    EXPECT_EQ(readFileOrEmpty(dir.path() / "NAME.bin").size(), pairs) << "the decoding is over";
     t.sendSignal(signo);
     ASSERT_TRUE(t.waitForExit()) << t.screenDump();
     EXPECT_TRUE(t.termSignal() == signo || t.exitStatus() == 0) << t.exitDescription();
@@ -252,7 +225,7 @@ TEST(ShellSituations, CtrlCOnALaggingTerminalDiscardsNoOutput) {
   // The program writes pair lines faster than the test reads them, so the terminal's queue is
   // full when Ctrl-C is typed. An interrupt that flushed the queue would lose pair lines that
   // the program had already written (and, on a second Ctrl-C, the restore).
-  Scratch dir;
+  TemporaryDirectory dir;
   writePairs(dir.path() / "NAME.zlt", 1 << 20);
   TerminalEmulator t(80, 25, {toolPath()}, inDirectory(dir.path()));
   ASSERT_TRUE(promptReady(t));
@@ -264,7 +237,7 @@ TEST(ShellSituations, CtrlCOnALaggingTerminalDiscardsNoOutput) {
   ASSERT_TRUE(t.waitForExit(30s)) << t.screenDump();
   EXPECT_EQ(t.termSignal(), SIGINT) << t.exitDescription();
   const std::size_t shown = countOf(t.output(), "4F 79 ");
-  const std::size_t written = readFile(dir.path() / "NAME.bin").size();
+  const std::size_t written = readFileOrEmpty(dir.path() / "NAME.bin").size();
   EXPECT_LE(written, shown + 1) << "pair lines written to the terminal were discarded";
   expectTerminalPutBack(t);
 }
@@ -289,7 +262,7 @@ TEST(ShellSituations, ConsoleTextBehindAFullRowKeepsEveryCharacter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Scratch dir;
+    TemporaryDirectory dir;
     TerminalEmulator t(c.columns, 25, {toolPath()}, inDirectory(dir.path()));
     ASSERT_TRUE(promptReady(t));
     t.type(c.typed + ctrlC);
@@ -306,7 +279,7 @@ TEST(ShellSituations, ConsoleTextBehindAFullRowKeepsEveryCharacter) {
 
 TEST(ShellSituations, AFileSizeLimitOnRedirectedStandardOutputOnlyLosesItsBytes) {
   // 1000 pairs: NAME.bin stays far below 4 KiB, the listing goes beyond it.
-  Scratch dir;
+  TemporaryDirectory dir;
   writePairs(dir.path() / "NAME.zlt", 1000);
   TerminalEmulator t(80, 25, {"/bin/sh", "-c", "ulimit -f 8; exec '" + toolPath() + "' > listing"},
                      inDirectory(dir.path()));
@@ -314,38 +287,38 @@ TEST(ShellSituations, AFileSizeLimitOnRedirectedStandardOutputOnlyLosesItsBytes)
   t.type("NAME\r");
   ASSERT_TRUE(t.waitForExit()) << t.screenDump();
   EXPECT_EQ(t.exitStatus(), 0) << t.exitDescription();
-  EXPECT_EQ(readFile(dir.path() / "NAME.bin"), std::string(1000, '\x4F'));
+  EXPECT_EQ(readFileOrEmpty(dir.path() / "NAME.bin"), std::string(1000, '\x4F'));
   std::string listing = std::string(prompt) + "NAME\r\n";
   for (int i = 0; i < 1000; ++i) listing += "4F 79 \r\n";
-  EXPECT_EQ(readFile(dir.path() / "listing"), listing.substr(0, std::size_t{8} * 512));
+  EXPECT_EQ(readFileOrEmpty(dir.path() / "listing"), listing.substr(0, std::size_t{8} * 512));
   expectTerminalPutBack(t);
 }
 
 TEST(ShellSituations, AStandardOutputPipeClosedEarlyOnlyLosesItsBytes) {
   // The pager stand-in quits after 100 bytes; every later write to the pipe fails.
-  Scratch dir;
+  TemporaryDirectory dir;
   writePairs(dir.path() / "NAME.zlt", 20000);
   TerminalEmulator t(80, 25, {"/bin/sh", "-c", "('" + toolPath() + "'; echo $? > status) | head -c 100 > /dev/null"},
                      inDirectory(dir.path()));
   ASSERT_TRUE(editorWaiting(t));
   t.type("NAME\r");
   ASSERT_TRUE(t.waitForExit()) << t.screenDump();
-  EXPECT_EQ(readFile(dir.path() / "status"), "0\n") << "the run did not end normally";
-  EXPECT_EQ(readFile(dir.path() / "NAME.bin").size(), 20000u);
+  EXPECT_EQ(readFileOrEmpty(dir.path() / "status"), "0\n") << "the run did not end normally";
+  EXPECT_EQ(readFileOrEmpty(dir.path() / "NAME.bin").size(), 20000u);
   expectTerminalPutBack(t);
 }
 
 TEST(ShellSituations, CtrlCAtThePromptWithStandardOutputRedirectedDiscardsTheKeysTypedAfterIt) {
   // More keys than one read takes follow the break; none may be left for the next program.
-  Scratch dir;
+  TemporaryDirectory dir;
   TerminalEmulator t(
       80, 25, {"/bin/sh", "-c", "'" + toolPath() + "' > out; stty -icanon min 0 time 5; cat > rest; stty icanon"},
       inDirectory(dir.path()));
   ASSERT_TRUE(editorWaiting(t));
   t.type("NA" + ctrlC + std::string(200, 'x'));
   ASSERT_TRUE(t.waitForExit()) << t.screenDump();
-  EXPECT_NE(readFile(dir.path() / "out").find("*Break*"), std::string::npos);
-  EXPECT_EQ(readFile(dir.path() / "rest"), "") << "keys typed after the break reached the next program";
+  EXPECT_NE(readFileOrEmpty(dir.path() / "out").find("*Break*"), std::string::npos);
+  EXPECT_EQ(readFileOrEmpty(dir.path() / "rest"), "") << "keys typed after the break reached the next program";
 }
 
 // ---- an interactive shell in tmux ----
@@ -369,12 +342,7 @@ std::string commandOutput(const std::string& commandLine) {
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    struct sigaction defaults {};
-    defaults.sa_handler = SIG_DFL;
-    for (int signo = 1; signo < NSIG; ++signo) ::sigaction(signo, &defaults, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    host::testing::resetSignalsToDefault();
     ::dup2(out[1], STDOUT_FILENO);
     ::execl("/bin/sh", "sh", "-c", commandLine.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
@@ -430,7 +398,7 @@ class TmuxShell {
     line(command + "; echo $? > " + marker + ".tmp; mv " + marker + ".tmp " + marker);
     if (!waitFor([&] { return fs::exists(directory_ / marker); }, timeout))
       throw std::runtime_error("the command did not end: " + command + "\n" + screen());
-    return std::stoi(readFile(directory_ / marker));
+    return std::stoi(readFileOrEmpty(directory_ / marker));
   }
   std::string screen() const { return tmux("capture-pane -p"); }
   std::vector<std::string> rows() const {
@@ -483,7 +451,7 @@ char processState(pid_t pid) {
 
 pid_t pidFrom(const fs::path& path) {
   pid_t pid = 0;
-  waitUntil([&] { return (pid = static_cast<pid_t>(std::atoi(readFile(path).c_str()))) > 0; }, 10s);
+  waitUntil([&] { return (pid = static_cast<pid_t>(std::atoi(readFileOrEmpty(path).c_str()))) > 0; }, 10s);
   return pid;
 }
 
@@ -491,7 +459,7 @@ pid_t pidFrom(const fs::path& path) {
 // region, and an echoed line longer than the screen wraps.
 void expectShellTerminalPutBack(TmuxShell& shell, const fs::path& directory) {
   ASSERT_EQ(shell.run("stty -g > stty.after"), 0);
-  EXPECT_EQ(readFile(directory / "stty.after"), readFile(directory / "stty.before"));
+  EXPECT_EQ(readFileOrEmpty(directory / "stty.after"), readFileOrEmpty(directory / "stty.before"));
   EXPECT_EQ(shell.format("#{cursor_flag}"), "1") << "the cursor is hidden\n" << shell.screen();
   EXPECT_EQ(shell.format("#{scroll_region_upper} #{scroll_region_lower}"), "0 24") << "a scroll region is left";
   shell.run("clear; printf 'W%.0s' $(seq 90); echo");
@@ -509,9 +477,9 @@ class TmuxSituations : public ::testing::Test {
     shell = std::make_unique<TmuxShell>(dir.path());
   }
   std::string tool() const { return shellQuoted(toolPath()); }
-  bool nameBinComplete() const { return readFile(dir.path() / "NAME.bin") == "\x4F\x50"; }
+  bool nameBinComplete() const { return readFileOrEmpty(dir.path() / "NAME.bin") == "\x4F\x50"; }
 
-  Scratch dir;
+  TemporaryDirectory dir;
   std::unique_ptr<TmuxShell> shell;
 };
 
@@ -524,7 +492,8 @@ TEST_F(TmuxSituations, StartedInTheBackgroundItWaitsStoppedAndRunsAfterFg) {
   EXPECT_EQ(shell->rows()[0], "marker") << "the run drew on the shell's screen\n" << shell->screen();
   EXPECT_EQ(shell->screen().find("Vpisi"), std::string::npos) << shell->screen();
   ASSERT_EQ(shell->run("jobs > jobs"), 0);
-  EXPECT_NE(readFile(dir.path() / "jobs").find("Stopped"), std::string::npos) << readFile(dir.path() / "jobs");
+  EXPECT_NE(readFileOrEmpty(dir.path() / "jobs").find("Stopped"), std::string::npos)
+      << readFileOrEmpty(dir.path() / "jobs");
 
   shell->line("fg");
   ASSERT_TRUE(shell->waitFor([&] { return shell->rows()[0].find("(brez ekstenzije)") != std::string::npos; }))
@@ -597,7 +566,7 @@ TEST_F(TmuxSituations, WithBothHandlesRedirectedInTheBackgroundItDrawsNothingAnd
     shell->run(std::string("stty ") + tostop + "; clear; echo marker");
     EXPECT_EQ(shell->run("printf 'NAME\\r' | " + tool() + " > NAME.lst & wait $!"), 0);
     EXPECT_TRUE(nameBinComplete());
-    EXPECT_EQ(readFile(dir.path() / "NAME.lst"), std::string(prompt) + "NAME\r\n4F 79 \r\n50 80 \r\n");
+    EXPECT_EQ(readFileOrEmpty(dir.path() / "NAME.lst"), std::string(prompt) + "NAME\r\n4F 79 \r\n50 80 \r\n");
     EXPECT_EQ(shell->rows()[0], "marker") << "the run drew on the shell's screen\n" << shell->screen();
     shell->run("stty -tostop");
   }

@@ -10,9 +10,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <stdexcept>
 #include <string>
+
+#include "test_files.h"
 
 namespace zlt2bin::testing {
 namespace {
@@ -22,30 +23,6 @@ namespace fs = std::filesystem;
 std::vector<std::string> shell(const std::string& script) {
   return {"/bin/sh", "-c", script};
 }
-
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "terminal-emulator-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 TEST(TerminalEmulator, PlacesTextAndCursorWhereTheSequencesSay) {
   // printf's own escapes: \033 ESC, \342\230\272 is the smiley, \342\224\200 and friends box drawing.
@@ -157,7 +134,7 @@ TEST(TerminalEmulator, AnswersTheCursorPositionQuery) {
 }
 
 TEST(TerminalEmulator, RedirectedHandlesLeaveThePtyAsControllingTerminal) {
-  ScratchDirectory dir;
+  TemporaryDirectory dir;
   const fs::path in = dir.path() / "in.txt";
   const fs::path out = dir.path() / "out.txt";
   std::ofstream(in) << "from-file\n";
@@ -174,7 +151,7 @@ TEST(TerminalEmulator, RedirectedHandlesLeaveThePtyAsControllingTerminal) {
                      options);
   ASSERT_TRUE(t.waitForExit()) << t.screenDump();
   EXPECT_EQ(t.exitStatus(), 0) << t.exitDescription();
-  EXPECT_EQ(fileText(out), "stdout from-file\n");
+  EXPECT_EQ(readFileOrEmpty(out), "stdout from-file\n");
   EXPECT_EQ(t.trimmedRowText(1), "0-file");
   EXPECT_EQ(t.trimmedRowText(2), "1-file");
   EXPECT_EQ(t.trimmedRowText(3), "2-tty");
@@ -299,7 +276,7 @@ TEST(TerminalEmulator, DestructorEndsAndReapsARunningChild) {
 }
 
 TEST(TerminalEmulator, ProgramThatCannotStartThrows) {
-  ScratchDirectory dir;
+  TemporaryDirectory dir;
   EXPECT_THROW(TerminalEmulator(80, 25, {"/nonexistent/program"}), std::runtime_error);
   EXPECT_THROW(TerminalEmulator(80, 25, {"no-such-program-anywhere"}), std::runtime_error);
   TerminalOptions missingInput;

@@ -15,12 +15,13 @@
 
 namespace zlt2bin::testing {
 
-// A new, empty folder under the system's temporary folder (TMPDIR when set), named
-// prefix-XXXXXX; removed, with all it holds, when the object goes.
+// A new, empty folder under parent (the system's temporary folder, TMPDIR when set, unless
+// given), named prefix-XXXXXX; removed, with all it holds, when the object goes.
 class TemporaryDirectory {
  public:
-  explicit TemporaryDirectory(std::string_view prefix = "zlt2bin-test") {
-    std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "-XXXXXX";
+  explicit TemporaryDirectory(std::string_view prefix = "zlt2bin-test",
+                              const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+    std::string pattern = (parent / prefix).string() + "-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
     path_ = pattern;
   }
@@ -43,6 +44,12 @@ inline std::optional<std::string> readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The file's bytes, empty when it cannot be opened: for the checks where a missing file and an
+// empty one fail alike.
+inline std::string readFileOrEmpty(const std::filesystem::path& path) {
+  return readFile(path).value_or("");
 }
 
 // Creates or empties the file, with the folders above it, and writes the bytes; throws when

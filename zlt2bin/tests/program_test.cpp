@@ -20,11 +20,8 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -35,6 +32,7 @@
 
 #include "default_signals.h"
 #include "terminal_emulator.h"
+#include "test_files.h"
 
 namespace zlt2bin {
 namespace {
@@ -52,16 +50,8 @@ std::string answered(const std::string& line) {
   return prompt + line + "\r\n";
 }
 
-std::optional<std::string> contentsOf(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::string& contents) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
-}
+using testing::readFile;
+using testing::writeFile;
 
 // Sets or clears the immutable attribute, which stops root as well; false where the file system
 // or the process's capabilities refuse it.
@@ -97,17 +87,9 @@ struct Outcome {
 // directory "work" below it, so that the working directory holds only what a test puts there.
 class Sandbox {
  public:
-  Sandbox() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/zlt2bin-cli-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-    fs::create_directory(work());
-  }
+  Sandbox() { fs::create_directory(work()); }
   ~Sandbox() {
     for (const fs::path& path : immutable_) setImmutable(path, false);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
@@ -116,7 +98,7 @@ class Sandbox {
   fs::path operator/(const std::string& name) const { return work() / name; }
 
   void put(const std::string& name, const std::string& bytes) const { writeFile(work() / name, bytes); }
-  std::optional<std::string> bytesOf(const std::string& name) const { return contentsOf(work() / name); }
+  std::optional<std::string> bytesOf(const std::string& name) const { return readFile(work() / name); }
 
   bool makeImmutable(const std::string& name) {
     if (!setImmutable(work() / name, true)) return false;
@@ -149,7 +131,7 @@ class Sandbox {
               const Limits& limits = {}) const;
 
  private:
-  fs::path root_;
+  testing::TemporaryDirectory root_{"zlt2bin-program"};
   std::vector<fs::path> immutable_;
 };
 
@@ -173,13 +155,6 @@ Outcome Sandbox::run(const std::vector<std::string>& arguments, const std::strin
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     // Only async-signal-safe calls from here to exec.
-    // The program starts with every signal at its default action and none blocked.
-    struct sigaction defaults {};
-    defaults.sa_handler = SIG_DFL;
-    for (int signo = 1; signo < NSIG; ++signo) ::sigaction(signo, &defaults, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::setsid();  // no controlling terminal, as under CI
     host::testing::resetSignalsToDefault();
     if (::chdir(workDir.c_str()) != 0) ::_exit(126);
@@ -236,8 +211,8 @@ Outcome Sandbox::run(const std::vector<std::string>& arguments, const std::strin
   }
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  if (!outToPipe) result.out = contentsOf(outPath).value_or("");
-  result.err = contentsOf(errPath).value_or("");
+  if (!outToPipe) result.out = readFile(outPath).value_or("");
+  result.err = readFile(errPath).value_or("");
   return result;
 }
 
@@ -299,9 +274,9 @@ void PrintTo(const DecodingCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class CommandLineDecoding : public ::testing::TestWithParam<DecodingCase> {};
+class ProgramDecoding : public ::testing::TestWithParam<DecodingCase> {};
 
-TEST_P(CommandLineDecoding, WritesPairLinesAndBytes) {
+TEST_P(ProgramDecoding, WritesPairLinesAndBytes) {
   const DecodingCase& c = GetParam();
   Sandbox box;
   box.put("PROG.zlt", c.zlt);
@@ -313,7 +288,7 @@ TEST_P(CommandLineDecoding, WritesPairLinesAndBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    CommandLine, CommandLineDecoding,
+    Program, ProgramDecoding,
     ::testing::Values(
         // Odd lengths: the last byte is paired with 0x00, which standard output never shows.
         DecodingCase{"lone 4", "4", "4 16 \r\n", "\x10"}, DecodingCase{"lone 3", "3", "3 0 \r\n", "\x00"s},
@@ -342,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodingCase{"empty input", "", "", ""}),
     [](const ::testing::TestParamInfo<DecodingCase>& info) { return caseName(info.param.name); });
 
-TEST(CommandLineFiles, MissingInputIsCreatedEmptyAndReadAsEmpty) {
+TEST(ProgramFiles, MissingInputIsCreatedEmptyAndReadAsEmpty) {
   Sandbox box;
   const Outcome run = box.zlt2bin("PROG\r");
   expectCleanExit(run);
@@ -354,7 +329,7 @@ TEST(CommandLineFiles, MissingInputIsCreatedEmptyAndReadAsEmpty) {
 
 // An older, longer NAME.bin is cut to the bytes of this run at a normal end, so it never keeps
 // the tail of an earlier image.
-TEST(CommandLineFiles, LongerExistingOutputIsCutToTheBytesWritten) {
+TEST(ProgramFiles, LongerExistingOutputIsCutToTheBytesWritten) {
   struct Case {
     std::string zlt, bin;
   };
@@ -369,7 +344,7 @@ TEST(CommandLineFiles, LongerExistingOutputIsCutToTheBytesWritten) {
   }
 }
 
-TEST(CommandLineFiles, ShorterExistingOutputIsOverwrittenFromItsStart) {
+TEST(ProgramFiles, ShorterExistingOutputIsOverwrittenFromItsStart) {
   Sandbox box;
   box.put("PROG.zlt", "414243");
   box.put("PROG.bin", "z");
@@ -390,9 +365,9 @@ void PrintTo(const NameCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class CommandLineNames : public ::testing::TestWithParam<NameCase> {};
+class ProgramNames : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(CommandLineNames, FindsAndCreatesTheRightFiles) {
+TEST_P(ProgramNames, FindsAndCreatesTheRightFiles) {
   const NameCase& c = GetParam();
   Sandbox box;
   for (const auto& [path, bytes] : c.files) box.put(path, bytes);
@@ -404,7 +379,7 @@ TEST_P(CommandLineNames, FindsAndCreatesTheRightFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    CommandLine, CommandLineNames,
+    Program, ProgramNames,
     ::testing::Values(
         NameCase{"upper case extension", "PROG", {{"PROG.ZLT", "4F"}}, {"PROG.ZLT", "PROG.bin"}, "PROG.bin"},
         NameCase{"stem as typed", "prog", {{"PROG.ZLT", "4F"}}, {"PROG.ZLT", "prog.bin"}, "prog.bin"},
@@ -430,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A dangling symbolic link in the place of either file is followed, as the shell's > does: the
 // file it names is created.
-TEST(CommandLineFiles, DanglingLinkCreatesTheFileItNames) {
+TEST(ProgramFiles, DanglingLinkCreatesTheFileItNames) {
   struct Case {
     const char* link;
     const char* target;
@@ -456,10 +431,8 @@ TEST(CommandLineFiles, DanglingLinkCreatesTheFileItNames) {
 
 // The current directory is needed only for a relative name: with it removed, an absolute stem
 // still works, and a relative one finds no current directory to name (68).
-TEST(CommandLineFiles, RemovedWorkingDirectoryKeepsAbsoluteStemsWorking) {
-  char pattern[] = "/tmp/zXXXXXX";  // components the name rules accept
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path elsewhere = pattern;
+TEST(ProgramFiles, RemovedWorkingDirectoryKeepsAbsoluteStemsWorking) {
+  const testing::TemporaryDirectory elsewhere("z", "/tmp");  // components the name rules accept
   writeFile(elsewhere / "PROG.zlt", "4F");
   Sandbox box;
   Limits limits;
@@ -467,8 +440,7 @@ TEST(CommandLineFiles, RemovedWorkingDirectoryKeepsAbsoluteStemsWorking) {
   const std::string stem = (elsewhere / "PROG").string();
   const Outcome absolute = box.zlt2bin(stem + "\r", limits);
   const Outcome relative = box.zlt2bin("PROG\r", limits);
-  const std::optional<std::string> bin = contentsOf(elsewhere / "PROG.bin");
-  fs::remove_all(elsewhere);
+  const std::optional<std::string> bin = readFile(elsewhere / "PROG.bin");
   expectCleanExit(absolute);
   EXPECT_EQ(absolute.out, answered(stem) + "4F 79 \r\n");
   EXPECT_EQ(bin, "\x4F");
@@ -490,9 +462,9 @@ void PrintTo(const AnswerCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class CommandLineAnswer : public ::testing::TestWithParam<AnswerCase> {};
+class ProgramAnswer : public ::testing::TestWithParam<AnswerCase> {};
 
-TEST_P(CommandLineAnswer, ShowsTheEditedLineAndUsesItsStem) {
+TEST_P(ProgramAnswer, ShowsTheEditedLineAndUsesItsStem) {
   const AnswerCase& c = GetParam();
   Sandbox box;
   box.put("PROG.zlt", "4F");
@@ -502,7 +474,7 @@ TEST_P(CommandLineAnswer, ShowsTheEditedLineAndUsesItsStem) {
   EXPECT_EQ(box.bytesOf("PROG.bin"), "\x4F");
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, CommandLineAnswer,
+INSTANTIATE_TEST_SUITE_P(Program, ProgramAnswer,
                          ::testing::Values(AnswerCase{"enter", "PROG\r", "PROG"},
                                            AnswerCase{"enter then line feed", "PROG\r\n", "PROG"},
                                            AnswerCase{"bytes after enter are not read", "PROG\rJUNK\r", "PROG"},
@@ -514,7 +486,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, CommandLineAnswer,
                                            AnswerCase{"line feed does nothing", "PR\nOG\r", "PROG"}),
                          [](const ::testing::TestParamInfo<AnswerCase>& info) { return caseName(info.param.name); });
 
-TEST(CommandLineDialogue, RejectedLineIsFollowedByRedoFromStartAndThePromptAgain) {
+TEST(ProgramDialogue, RejectedLineIsFollowedByRedoFromStartAndThePromptAgain) {
   struct Case {
     std::string input, out;
   };
@@ -537,7 +509,7 @@ TEST(CommandLineDialogue, RejectedLineIsFollowedByRedoFromStartAndThePromptAgain
 // The line holds at most 255 characters: a 256th is refused with the bell (byte 7 on standard
 // output, sounded when the key comes, so before the line), while typing over is always allowed.
 // The 255-character stem then breaks the name rules.
-TEST(CommandLineDialogue, TwoHundredFiftySixthCharacterRingsTheBell) {
+TEST(ProgramDialogue, TwoHundredFiftySixthCharacterRingsTheBell) {
   struct Case {
     std::string input, before;
   };
@@ -608,12 +580,12 @@ std::string everyValueBothWays() {
   return bytes;
 }
 std::string sliceOfTheProgram() {  // 5000 bytes of a real binary, from its ELF header on
-  return contentsOf(zlt2binPath).value_or("").substr(0, 5000);
+  return readFile(zlt2binPath).value_or("").substr(0, 5000);
 }
 
-class CommandLineRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+class ProgramRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
-TEST_P(CommandLineRoundTrip, BinaryComesBackFromSRecordsThroughBothTools) {
+TEST_P(ProgramRoundTrip, BinaryComesBackFromSRecordsThroughBothTools) {
   const std::string original = GetParam().bytes();
   ASSERT_FALSE(original.empty());
   ASSERT_LT(original.size(), 65536u) << "S1 records carry 16-bit addresses";
@@ -640,7 +612,7 @@ TEST_P(CommandLineRoundTrip, BinaryComesBackFromSRecordsThroughBothTools) {
       << "PROG.ZLT is found as PROG.zlt, not created beside it";
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, CommandLineRoundTrip,
+INSTANTIATE_TEST_SUITE_P(Program, ProgramRoundTrip,
                          ::testing::Values(RoundTripCase{"one_byte", oneByte}, RoundTripCase{"one_line", oneLine},
                                            RoundTripCase{"one_line_and_one", oneLineAndOne},
                                            RoundTripCase{"every_value_both_ways", everyValueBothWays},
@@ -651,7 +623,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, CommandLineRoundTrip,
 // Failure reports: exit status 0, the report as the last bytes of standard output, no closing
 // prompt with both standard handles redirected.
 
-TEST(CommandLineFailureReport, EmptyStandardInputEndsAtThePrompt) {
+TEST(ProgramFailureReport, EmptyStandardInputEndsAtThePrompt) {
   Sandbox box;
   box.put("PROG.zlt", "4F");
   const Outcome run = box.zlt2bin("");
@@ -661,7 +633,7 @@ TEST(CommandLineFailureReport, EmptyStandardInputEndsAtThePrompt) {
   EXPECT_EQ(box.tree(), std::vector<std::string>{"PROG.zlt"});
 }
 
-TEST(CommandLineFailureReport, StandardInputEndingBeforeACarriageReturnEndsAtThePrompt) {
+TEST(ProgramFailureReport, StandardInputEndingBeforeACarriageReturnEndsAtThePrompt) {
   // A lone line feed is no Enter; a line already rejected does not help either.
   for (const std::string& input : {"PROG\n"s, "PROG"s, "A,B\rPROG"s}) {
     SCOPED_TRACE(::testing::PrintToString(input));
@@ -686,9 +658,9 @@ void PrintTo(const RefusedNameCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class CommandLineRefusedName : public ::testing::TestWithParam<RefusedNameCase> {};
+class ProgramRefusedName : public ::testing::TestWithParam<RefusedNameCase> {};
 
-TEST_P(CommandLineRefusedName, ReportsAndTouchesNothing) {
+TEST_P(ProgramRefusedName, ReportsAndTouchesNothing) {
   const RefusedNameCase& c = GetParam();
   Sandbox box;
   for (const auto& [path, bytes] : c.files) box.put(path, bytes);
@@ -701,7 +673,7 @@ TEST_P(CommandLineRefusedName, ReportsAndTouchesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    CommandLine, CommandLineRefusedName,
+    Program, ProgramRefusedName,
     ::testing::Values(
         RefusedNameCase{
             "nine characters", "ABCDEFGHI", {{"ABCDEFGHI.zlt", "4F"}, {"ABCDEFGHI.bin", "old"}}, "Bad file name"},
@@ -715,7 +687,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedNameCase{"file as directory", "PLAIN/PROG", {{"PLAIN", "not a directory"}}, "Path not found"}),
     [](const ::testing::TestParamInfo<RefusedNameCase>& info) { return caseName(info.param.name); });
 
-TEST(CommandLineFailureReport, DirectoryNamedAsTheInputIsRefused) {
+TEST(ProgramFailureReport, DirectoryNamedAsTheInputIsRefused) {
   Sandbox box;
   fs::create_directory(box / "PROG.zlt");
   const Outcome run = box.zlt2bin("PROG\r");
@@ -724,7 +696,7 @@ TEST(CommandLineFailureReport, DirectoryNamedAsTheInputIsRefused) {
   EXPECT_EQ(box.tree(), std::vector<std::string>{"PROG.zlt/"}) << "the output is not touched";
 }
 
-TEST(CommandLineFailureReport, DirectoryNamedAsTheOutputIsRefused) {
+TEST(ProgramFailureReport, DirectoryNamedAsTheOutputIsRefused) {
   Sandbox box;
   box.put("PROG.zlt", "4F41");
   fs::create_directory(box / "PROG.bin");
@@ -734,7 +706,7 @@ TEST(CommandLineFailureReport, DirectoryNamedAsTheOutputIsRefused) {
   EXPECT_EQ(box.tree(), (std::vector<std::string>{"PROG.bin/", "PROG.zlt"}));
 }
 
-TEST(CommandLineFailureReport, ReadOnlyOutputIsRefusedAndKept) {
+TEST(ProgramFailureReport, ReadOnlyOutputIsRefusedAndKept) {
   Sandbox box;
   box.put("PROG.zlt", "4F41");
   box.put("PROG.bin", "old bytes");
@@ -750,7 +722,7 @@ TEST(CommandLineFailureReport, ReadOnlyOutputIsRefusedAndKept) {
   EXPECT_EQ(box.bytesOf("PROG.bin"), "old bytes");
 }
 
-TEST(CommandLineFailureReport, FullDeviceEndsAfterThePairLineOfTheFirstByte) {
+TEST(ProgramFailureReport, FullDeviceEndsAfterThePairLineOfTheFirstByte) {
   Sandbox box;
   box.put("PROG.zlt", "4F4142");
   fs::create_symlink("/dev/full", box / "PROG.bin");
@@ -762,7 +734,7 @@ TEST(CommandLineFailureReport, FullDeviceEndsAfterThePairLineOfTheFirstByte) {
 
 // A file-size limit stands for a disk that fills up after some bytes: what was written before
 // the failing byte stays in NAME.bin.
-TEST(CommandLineFailureReport, DiskFullKeepsTheBytesWrittenBefore) {
+TEST(ProgramFailureReport, DiskFullKeepsTheBytesWrittenBefore) {
   Sandbox box;
   box.put("PROG.zlt", "41\r\n4243");
   Limits limits;
@@ -774,7 +746,7 @@ TEST(CommandLineFailureReport, DiskFullKeepsTheBytesWrittenBefore) {
 }
 
 // NAME.bin that is NAME.zlt under another name would take the image over its own input.
-TEST(CommandLineFailureReport, OutputThatIsTheInputIsRefused) {
+TEST(ProgramFailureReport, OutputThatIsTheInputIsRefused) {
   for (const bool symbolic : {true, false}) {
     SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
     Sandbox box;
@@ -794,7 +766,7 @@ TEST(CommandLineFailureReport, OutputThatIsTheInputIsRefused) {
 }
 
 // An ending after a failure cuts an older, longer NAME.bin to the bytes of this run too.
-TEST(CommandLineFailureReport, FailureAfterTheOpenCutsAnOlderLongerOutput) {
+TEST(ProgramFailureReport, FailureAfterTheOpenCutsAnOlderLongerOutput) {
   Sandbox box;
   fs::create_symlink("/proc/self/mem", box / "PROG.zlt");
   box.put("PROG.bin", "0123456789");
@@ -805,7 +777,7 @@ TEST(CommandLineFailureReport, FailureAfterTheOpenCutsAnOlderLongerOutput) {
 }
 
 // A read that the system refuses: the process's own memory file fails with EIO at offset 0.
-TEST(CommandLineFailureReport, FailedReadIsADeviceError) {
+TEST(ProgramFailureReport, FailedReadIsADeviceError) {
   Sandbox box;
   fs::create_symlink("/proc/self/mem", box / "PROG.zlt");
   const Outcome run = box.zlt2bin("PROG\r");
@@ -816,7 +788,7 @@ TEST(CommandLineFailureReport, FailedReadIsADeviceError) {
 
 // Named pipes cannot be read or written at a position: the run reports at once instead of
 // waiting in the open, where Ctrl-C would still be a key.
-TEST(CommandLineFailureReport, NamedPipesEndWithAReportInsteadOfWaiting) {
+TEST(ProgramFailureReport, NamedPipesEndWithAReportInsteadOfWaiting) {
   struct Case {
     const char* name;
     const char* pipe;
@@ -848,7 +820,7 @@ bool loadAddressCanBeFixed() {
 
 // The second half of the location names the failing step; the first half names where the
 // program was loaded, so with the load address held still it is the same for every step.
-TEST(CommandLineFailureReport, LocationNamesTheFailingStep) {
+TEST(ProgramFailureReport, LocationNamesTheFailingStep) {
   struct Step {
     const char* name;
     void (*prepare)(Sandbox&);
@@ -908,7 +880,7 @@ TEST(CommandLineFailureReport, LocationNamesTheFailingStep) {
 // four, the standard three and one more, the input opens and the output cannot; with five the
 // run completes. The refusal is "Path/File access error", reported at the output's open (the
 // same second half as another refusal there) and before NAME.bin is created.
-TEST(CommandLineFailureReport, TooManyOpenFilesFailsTheOutputOpen) {
+TEST(ProgramFailureReport, TooManyOpenFilesFailsTheOutputOpen) {
   std::string openOutputLow;
   {
     Sandbox box;
@@ -955,7 +927,7 @@ TerminalOptions inWork(const Sandbox& box) {
   return options;
 }
 
-TEST(CommandLineClosedHandles, ClosedStandardInputEndsThePromptAtOnce) {
+TEST(ProgramClosedHandles, ClosedStandardInputEndsThePromptAtOnce) {
   Sandbox box;
   box.put("PROG.zlt", "4F");
   TerminalOptions options = inWork(box);
@@ -967,7 +939,7 @@ TEST(CommandLineClosedHandles, ClosedStandardInputEndsThePromptAtOnce) {
   EXPECT_FALSE(fs::exists(box / "PROG.bin"));
 }
 
-TEST(CommandLineClosedHandles, ClosedStandardOutputLosesItsBytes) {
+TEST(ProgramClosedHandles, ClosedStandardOutputLosesItsBytes) {
   Sandbox box;
   box.put("PROG.zlt", "4F");
   TerminalEmulator t(80, 25, {"/bin/sh", "-c", "exec \"$0\" >&-", zlt2binPath}, inWork(box));

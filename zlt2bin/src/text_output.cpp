@@ -1,9 +1,9 @@
-// Routing of console text between the screen and a redirected standard output.
-#include "console.h"
+// Standard output gets the text as bytes; the screen takes its codes as they are.
+#include "text_output.h"
 
 namespace zlt2bin {
 
-void Console::putText(std::string_view codes) {
+void TextOutput::putText(std::string_view codes) {
   if (!outputRedirected_) {
     screen_.putText(codes);
     return;
@@ -21,7 +21,7 @@ void Console::putText(std::string_view codes) {
   out_.toStandardOutput(scratch_);
 }
 
-void Console::newLine() {
+void TextOutput::newLine() {
   if (outputRedirected_) {
     out_.toStandardOutput("\r\n");
   } else {

@@ -10,9 +10,9 @@
 
 namespace zlt2bin {
 
-class Console {
+class TextOutput {
  public:
-  Console(Screen& screen, PendingOutput& out, bool outputRedirected)
+  TextOutput(Screen& screen, PendingOutput& out, bool outputRedirected)
       : screen_(screen), out_(out), outputRedirected_(outputRedirected) {}
 
   bool outputRedirected() const { return outputRedirected_; }
@@ -27,7 +27,7 @@ class Console {
   std::string scratch_;
 };
 
-// A number as the console shows it: a sign position (blank or '-'), the digits without
+// A number as it is printed: a sign position (blank or '-'), the digits without
 // leading zeros, one trailing blank. 255 gives " 255 ".
 std::string numberItem(int value);
 
