@@ -4,19 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+
+#include "write_all.h"
 
 namespace zlt2bin {
 namespace {
 
 // Standard output failures are not noticed: what the system does not take is lost.
 void writeToStandardOutput(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  (void)host::writeAll(STDOUT_FILENO, bytes);
 }
 
 }  // namespace
