@@ -3,11 +3,11 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "srec_converter.h"
 #include "test_support.h"
 
@@ -118,23 +118,6 @@ const ConversionCase conversionCases[] = {
     {"count 7E: 123 pairs, checksum cut", "S17E0000" + pairs(123) + "CS\r\n", zeltaHexOf(pairs(123))},
 };
 
-// A case's test name: the words of its description run together, each with a capital.
-std::string testNameOf(const char* what) {
-  std::string name;
-  bool wordStart = true;
-  for (const char* at = what; *at != '\0'; ++at) {
-    const auto c = static_cast<unsigned char>(*at);
-    if (c == '\'') continue;  // "line's" stays one word
-    if (std::isalnum(c) == 0) {
-      wordStart = true;
-      continue;
-    }
-    name += static_cast<char>(wordStart ? std::toupper(c) : c);
-    wordStart = false;
-  }
-  return name;
-}
-
 void PrintTo(const ConversionCase& c, std::ostream* os) {
   *os << c.what;
 }
@@ -150,7 +133,7 @@ TEST_P(Conversion, InAnyBlockSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Conversion, ::testing::ValuesIn(conversionCases),
-                         [](const auto& info) { return testNameOf(info.param.what); });
+                         [](const auto& info) { return host::testing::caseNameOf(info.param.what); });
 
 TEST(ConversionLayout, SizeFollowsPairCount) {
   for (std::size_t pairCount : {0u, 1u, 31u, 32u, 33u, 64u, 100u, 1000u}) {

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "line_splitter.h"
 
 namespace srec2zlt {
@@ -110,23 +110,6 @@ const LineCase lineCases[] = {
     {"a CR LF in the skipped rest ends it", longLine + std::string(300, 'y') + "\r\nS1", {longLine, "S1"}},
 };
 
-// A case's test name: the words of its description run together, each with a capital.
-std::string testNameOf(const char* what) {
-  std::string name;
-  bool wordStart = true;
-  for (const char* at = what; *at != '\0'; ++at) {
-    const auto c = static_cast<unsigned char>(*at);
-    if (c == '\'') continue;  // "line's" stays one word
-    if (std::isalnum(c) == 0) {
-      wordStart = true;
-      continue;
-    }
-    name += static_cast<char>(wordStart ? std::toupper(c) : c);
-    wordStart = false;
-  }
-  return name;
-}
-
 void PrintTo(const LineCase& c, std::ostream* os) {
   *os << c.what;
 }
@@ -149,7 +132,7 @@ TEST_P(LineSplitting, ByteByByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineSplitting, ::testing::ValuesIn(lineCases),
-                         [](const auto& info) { return testNameOf(info.param.what); });
+                         [](const auto& info) { return host::testing::caseNameOf(info.param.what); });
 
 TEST(LineSplitter, StorageHoldsTheLineOverWhatEarlierLongerLinesLeft) {
   // The storage is asked for at lines 2 and 4 only, so that lines 3 and 4 reach it together

@@ -6,7 +6,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include <regex>
 #include <string>
 
+#include "case_names.h"
 #include "default_signals.h"
 #include "test_support.h"
 
@@ -259,16 +259,8 @@ TEST_P(Failures, ReportOnStandardOutputAndStatus) {
   EXPECT_TRUE(isReport(run.standardOutput, GetParam().errorNumber));
 }
 
-// Each case is named after its description, letters and digits kept, the rest as '_'.
-std::string caseName(const ::testing::TestParamInfo<FailureCase>& info) {
-  std::string name = info.param.what;
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, Failures, ::testing::ValuesIn(failureCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, Failures, ::testing::ValuesIn(failureCases),
+                         [](const auto& info) { return host::testing::caseNameOf(info.param.what); });
 
 // A dangling link in the place of NAME.ZLT is followed, as the shell's > does.
 TEST_F(Program, DanglingLinkAsTheOutputCreatesTheFileItNames) {

@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -30,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "case_names.h"
 #include "default_signals.h"
 #include "terminal_emulator.h"
 #include "test_files.h"
@@ -254,13 +254,6 @@ void expectCleanExit(const Outcome& run) {
   EXPECT_EQ(run.err, "") << "nothing is written to standard error";
 }
 
-std::string caseName(std::string name) {
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return name;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Decoding: NAME.zlt in, pair lines on standard output and bytes in NAME.bin out.
 
@@ -315,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "41 65 \r\n", "\x41"},
         DecodingCase{"input ends with line end", "41\r\n", "41 65 \r\n", "\x41"},
         DecodingCase{"empty input", "", "", ""}),
-    [](const ::testing::TestParamInfo<DecodingCase>& info) { return caseName(info.param.name); });
+    [](const ::testing::TestParamInfo<DecodingCase>& info) { return host::testing::caseNameOf(info.param.name); });
 
 TEST(ProgramFiles, MissingInputIsCreatedEmptyAndReadAsEmpty) {
   Sandbox box;
@@ -401,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"PROG.bin", "PROG.zlt", "sub/", "sub/keep"},
                  "PROG.bin"},
         NameCase{"blanks around the stem", "  PROG  ", {{"PROG.zlt", "4F"}}, {"PROG.bin", "PROG.zlt"}, "PROG.bin"}),
-    [](const ::testing::TestParamInfo<NameCase>& info) { return caseName(info.param.name); });
+    [](const ::testing::TestParamInfo<NameCase>& info) { return host::testing::caseNameOf(info.param.name); });
 
 // A dangling symbolic link in the place of either file is followed, as the shell's > does: the
 // file it names is created.
@@ -474,17 +467,16 @@ TEST_P(ProgramAnswer, ShowsTheEditedLineAndUsesItsStem) {
   EXPECT_EQ(box.bytesOf("PROG.bin"), "\x4F");
 }
 
-INSTANTIATE_TEST_SUITE_P(Program, ProgramAnswer,
-                         ::testing::Values(AnswerCase{"enter", "PROG\r", "PROG"},
-                                           AnswerCase{"enter then line feed", "PROG\r\n", "PROG"},
-                                           AnswerCase{"bytes after enter are not read", "PROG\rJUNK\r", "PROG"},
-                                           AnswerCase{"blanks kept on the line", "  PROG  \r", "  PROG  "},
-                                           AnswerCase{"quoted", "\"PROG\"\r", "\"PROG\""},
-                                           AnswerCase{"backspace", "PROX\bG\r", "PROG"},
-                                           AnswerCase{"escape", "JUNK\x1BPROG\r", "PROG"},
-                                           AnswerCase{"left arrows then overwrite", "PRXX\x1D\x1DOG\r", "PROG"},
-                                           AnswerCase{"line feed does nothing", "PR\nOG\r", "PROG"}),
-                         [](const ::testing::TestParamInfo<AnswerCase>& info) { return caseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Program, ProgramAnswer,
+    ::testing::Values(AnswerCase{"enter", "PROG\r", "PROG"}, AnswerCase{"enter then line feed", "PROG\r\n", "PROG"},
+                      AnswerCase{"bytes after enter are not read", "PROG\rJUNK\r", "PROG"},
+                      AnswerCase{"blanks kept on the line", "  PROG  \r", "  PROG  "},
+                      AnswerCase{"quoted", "\"PROG\"\r", "\"PROG\""}, AnswerCase{"backspace", "PROX\bG\r", "PROG"},
+                      AnswerCase{"escape", "JUNK\x1BPROG\r", "PROG"},
+                      AnswerCase{"left arrows then overwrite", "PRXX\x1D\x1DOG\r", "PROG"},
+                      AnswerCase{"line feed does nothing", "PR\nOG\r", "PROG"}),
+    [](const ::testing::TestParamInfo<AnswerCase>& info) { return host::testing::caseNameOf(info.param.name); });
 
 TEST(ProgramDialogue, RejectedLineIsFollowedByRedoFromStartAndThePromptAgain) {
   struct Case {
@@ -685,7 +677,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedNameCase{"missing directory", "nodir/PROG", {}, "Path not found"},
         RefusedNameCase{"missing directory with backslash", "nodir\\PROG", {}, "Path not found"},
         RefusedNameCase{"file as directory", "PLAIN/PROG", {{"PLAIN", "not a directory"}}, "Path not found"}),
-    [](const ::testing::TestParamInfo<RefusedNameCase>& info) { return caseName(info.param.name); });
+    [](const ::testing::TestParamInfo<RefusedNameCase>& info) { return host::testing::caseNameOf(info.param.name); });
 
 TEST(ProgramFailureReport, DirectoryNamedAsTheInputIsRefused) {
   Sandbox box;

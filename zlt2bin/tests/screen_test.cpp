@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <ostream>
 #include <string>
 
+#include "case_names.h"
 #include "text_output.h"
 
 namespace zlt2bin {
@@ -101,13 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ControlCodes,
                                            CursorCase{"up stops at row 1", 1, 4, "\x1e", 1, 4},
                                            CursorCase{"down stops at the last region row", 4, 4, "\x1f", 4, 4},
                                            CursorCase{"CR and LF are line ends", 2, 5, "\r\n", 4, 1}),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+                         [](const auto& info) { return host::testing::caseNameOf(info.param.name); });
 
 TEST_F(ScreenFixture, FormFeedBlanksTheRegionOnly) {
   screen.putText("one\r\ntwo");
