@@ -8,14 +8,15 @@ if(NOT ZELTA_SANITIZE)
 endif()
 
 # zelta_fuzz_targets(<tool> <name>...): for each name, the target <tool>_<name>_fuzz built from
-# <name>_fuzz.cpp in the calling folder against <tool>_core. The code under test gets libFuzzer's
-# coverage instrumentation; only the targets link its main.
+# <name>_fuzz.cpp in the calling folder against the tool's libraries. The code under test gets
+# libFuzzer's coverage instrumentation; only the targets link its main.
 function(zelta_fuzz_targets tool)
   target_compile_options(${tool}_core PRIVATE -fsanitize=fuzzer-no-link)
+  target_compile_options(${tool}_platform PRIVATE -fsanitize=fuzzer-no-link)
   foreach(name IN LISTS ARGN)
     set(target ${tool}_${name}_fuzz)
     add_executable(${target} ${name}_fuzz.cpp)
-    target_link_libraries(${target} PRIVATE ${tool}_core)
+    target_link_libraries(${target} PRIVATE ${tool}_platform)
     target_compile_options(${target} PRIVATE ${PROJECT_WARNINGS} -fsanitize=fuzzer)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   endforeach()

@@ -1,18 +1,34 @@
-# zelta_core_library(<tool> <source>...): <tool>_core, a static library of every source of the
-# tool but main.cpp, so that the tests link the same code as the program. Its headers are in
-# src/; it builds on the host library.
+# A tool is two libraries and a program, so that the tests and the fuzz targets link the same
+# code as the program:
+#   <tool>_core      the pure code in <tool>/core/: it decides every byte and makes no system
+#                    call; its include path holds only core/ and host/, so a core file that
+#                    reached for the platform layer would not compile;
+#   <tool>_platform  the thin layer in <tool>/platform/ over the terminal, files and signals;
+#   <tool>           the program, <tool>/main.cpp, installed with its man page man/<tool>.1.
+
+# zelta_core_library(<tool> <source>...): <tool>_core from core/<source>...
 function(zelta_core_library tool)
+  list(TRANSFORM ARGN PREPEND core/)
   add_library(${tool}_core STATIC ${ARGN})
-  target_include_directories(${tool}_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_include_directories(${tool}_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/core)
   target_link_libraries(${tool}_core PUBLIC host)
   target_compile_options(${tool}_core PRIVATE ${PROJECT_WARNINGS})
 endfunction()
 
-# zelta_program(<tool>): the program <tool> from src/main.cpp on <tool>_core, installed with its
-# man page man/<tool>.1.
+# zelta_platform_library(<tool> <source>...): <tool>_platform from platform/<source>..., on
+# <tool>_core.
+function(zelta_platform_library tool)
+  list(TRANSFORM ARGN PREPEND platform/)
+  add_library(${tool}_platform STATIC ${ARGN})
+  target_include_directories(${tool}_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/platform)
+  target_link_libraries(${tool}_platform PUBLIC ${tool}_core)
+  target_compile_options(${tool}_platform PRIVATE ${PROJECT_WARNINGS})
+endfunction()
+
+# zelta_program(<tool>): the program from main.cpp on both libraries, with its man page.
 function(zelta_program tool)
-  add_executable(${tool} src/main.cpp)
-  target_link_libraries(${tool} PRIVATE ${tool}_core)
+  add_executable(${tool} main.cpp)
+  target_link_libraries(${tool} PRIVATE ${tool}_platform)
   target_compile_options(${tool} PRIVATE ${PROJECT_WARNINGS})
   install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   zelta_install_gzipped(${CMAKE_CURRENT_SOURCE_DIR}/man/${tool}.1 ${CMAKE_INSTALL_MANDIR}/man1)
