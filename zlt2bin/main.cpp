@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "decoding_run.h"
 #include "ending.h"
 #include "error_mapping.h"
 #include "file_names.h"
 #include "files.h"
 #include "name_lookup.h"
-#include "pair_decoding.h"
 #include "session.h"
 #include "standard_handles.h"
 #include "terminal.h"
@@ -65,6 +65,32 @@ std::string askForStem(Session& session) {
   return std::move(answer.stem);
 }
 
+// Decodes NAME.zlt into NAME.bin, listing every byte. The byte goes to NAME.bin before its pair
+// line is shown, so every byte shown is in the file whenever the run stops, by SIGKILL too.
+void decodeOrEnd(Session& session) {
+  const int input = session.input.get();
+  const int output = session.output.get();
+  const auto readPair = [input](std::int64_t offset, unsigned char(&pair)[2]) {
+    const ssize_t got = readPairAt(input, pair, offset);
+    return got < 0 ? PairRead{0, errno} : PairRead{static_cast<int>(got), 0};
+  };
+  const auto putByte = [&session, output](unsigned char hiChar, unsigned char loChar, unsigned char value,
+                                          std::int64_t offset) {
+    const int error = writeByteAt(output, value, offset);
+    if (error == 0) noteOutputLength(offset + 1);
+    session.dialogue.showPairLine(hiChar, loChar, value);
+    return error;
+  };
+  const DecodingOutcome outcome = decodePairs(readPair, putByte);
+  if (outcome.failed == DecodingOutcome::Failed::read)
+    endWithError(session, errorNumberFor(FileStep::read, outcome.error), CheckSite::readPair);
+  if (outcome.failed == DecodingOutcome::Failed::output) {
+    // A failed write closes NAME.bin before the report, so it keeps every byte written.
+    cutAndClose(session.output);
+    endWithError(session, errorNumberFor(FileStep::write, outcome.error), CheckSite::writeByte);
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -77,9 +103,6 @@ int main() {
   startDisplay(session);
 
   session.dialogue.clearScreen();
-  // Positions count from 1, as whole numbers; they are exact for inputs of any size.
-  std::int64_t readPos = 1;
-  std::int64_t writePos = 0;
   const std::string stem = askForStem(session);
 
   session.input = openOrEnd(session, openInput(systemPathOrEnd(session, stem + ".zlt", CheckSite::openInput)),
@@ -89,32 +112,6 @@ int main() {
   cutAtEveryEnding(session.output.get());
 
   terminal::allowInterruptKeys(true);
-  // Pairs are taken by position, not by line: every line of a ZLT file has an even length, so
-  // its CR LF forms a pair of its own, worth -598, which the range test passes over.
-  bool atEnd = false;
-  do {
-    unsigned char pair[2] = {0, 0};
-    const ssize_t got = readPairAt(session.input.get(), pair, readPos - 1);
-    if (got < 0) endWithError(session, errorNumberFor(FileStep::read, errno), CheckSite::readPair);
-    // A short read leaves its missing bytes 0x00; the last pair is still decoded.
-    atEnd = got < 2;
-    const unsigned char hiChar = upperCase(pair[0]);
-    const unsigned char loChar = upperCase(pair[1]);
-    const int value = decodePair(hiChar, loChar);
-    if (value >= 0 && value <= 255) {
-      // The byte goes to NAME.bin before its pair line is shown, so every byte shown is in the
-      // file whenever the run stops, by SIGKILL too.
-      const int error = writeByteAt(session.output.get(), static_cast<unsigned char>(value), writePos);
-      if (error == 0) noteOutputLength(++writePos);
-      session.dialogue.showPairLine(hiChar, loChar, value);
-      if (error != 0) {
-        // A failed write closes NAME.bin before the report, so it keeps every byte written.
-        cutAndClose(session.output);
-        endWithError(session, errorNumberFor(FileStep::write, error), CheckSite::writeByte);
-      }
-    }
-    readPos += 2;
-  } while (!atEnd);
-
+  decodeOrEnd(session);
   endNormally(session);
 }

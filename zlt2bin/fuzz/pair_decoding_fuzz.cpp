@@ -1,6 +1,5 @@
-// Fuzz target: arbitrary bytes as NAME.zlt, decoded by the same calls in the same order as the
-// program's decoding loop (positioned reads of 2 bytes, upper-casing, the digit rule, a
-// positioned write of 1 byte for every value in 0..255) between two in-memory files.
+// Fuzz target: arbitrary bytes as NAME.zlt, decoded by the program's own loop (decodePairs) with
+// its own positioned reads of 2 bytes and writes of 1 byte, between two in-memory files.
 //
 // The bytes written must equal a plain reference: the input paired by position (bytes 1 and
 // 2, 3 and 4, ...), a lone last byte paired with 0x00, one more empty read after an even
@@ -15,8 +14,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "decoding_run.h"
 #include "files.h"
-#include "pair_decoding.h"
 
 using namespace zlt2bin;
 
@@ -61,41 +60,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (::ftruncate(input, 0) != 0 || ::ftruncate(output, 0) != 0) fail("ftruncate");
   if (size > 0 && ::pwrite(input, data, size, 0) != static_cast<ssize_t>(size)) fail("pwrite");
 
-  // The loop, as the program runs it.
-  std::int64_t readPos = 1;
-  std::int64_t writePos = 0;
-  bool atEnd = false;
-  do {
-    unsigned char pair[2] = {0xEE, 0xEE};  // readPairAt must set what it does not read
-    const ssize_t got = readPairAt(input, pair, readPos - 1);
+  // The program's own loop, between the program's own positioned reads and writes.
+  std::int64_t bytesPut = 0;
+  const auto readPair = [&](std::int64_t offset, unsigned char(&pair)[2]) {
+    pair[0] = pair[1] = 0xEE;  // readPairAt must set what it does not read
+    const ssize_t got = readPairAt(input, pair, offset);
     if (got < 0) fail("read failed");
-    atEnd = got < 2;
-    const std::size_t at = static_cast<std::size_t>(readPos - 1);
+    const auto at = static_cast<std::size_t>(offset);
     for (std::size_t i = 0; i < 2; ++i) {
       const unsigned char expected = at + i < size ? data[at + i] : 0x00;
       if (pair[i] != expected) fail("the pair read is not the bytes at its position, NUL-filled");
     }
-    const unsigned char hiChar = upperCase(pair[0]);
-    const unsigned char loChar = upperCase(pair[1]);
     for (unsigned char i : {0, 1}) {
       const unsigned char before = pair[i];
-      const unsigned char after = i == 0 ? hiChar : loChar;
       const bool lower = before >= 'a' && before <= 'z';
-      if (after != (lower ? before - 32 : before)) fail("upper-casing changed more than a..z");
+      if (upperCase(before) != (lower ? before - 32 : before)) fail("upper-casing changed more than a..z");
     }
-    const int value = decodePair(hiChar, loChar);
-    if (value < -816 || value > 3400) fail("decodePair outside -816..3400");
-    if (value >= 0 && value <= 255) {
-      ++writePos;
-      if (writeByteAt(output, static_cast<unsigned char>(value), writePos - 1) != 0) fail("write failed");
-    }
-    readPos += 2;
-  } while (!atEnd);
+    if (int value = decodePair(upperCase(pair[0]), upperCase(pair[1])); value < -816 || value > 3400)
+      fail("decodePair outside -816..3400");
+    return PairRead{static_cast<int>(got), 0};
+  };
+  const auto putByte = [&](unsigned char, unsigned char, unsigned char value, std::int64_t offset) {
+    if (offset != bytesPut) fail("a byte placed out of order");
+    ++bytesPut;
+    return writeByteAt(output, value, offset);
+  };
+  if (decodePairs(readPair, putByte).failed != DecodingOutcome::Failed::nothing) fail("write failed");
 
   const std::string expected = reference(data, size);
-  if (static_cast<std::size_t>(writePos) != expected.size()) fail("number of bytes written differs");
+  if (static_cast<std::size_t>(bytesPut) != expected.size()) fail("number of bytes written differs");
   const off_t length = ::lseek(output, 0, SEEK_END);
-  if (length != writePos) fail("the output is not exactly the bytes written, without gaps");
+  if (length != bytesPut) fail("the output is not exactly the bytes written, without gaps");
   std::string written(static_cast<std::size_t>(length), '\0');
   if (length > 0 && ::pread(output, written.data(), written.size(), 0) != length) fail("pread");
   if (written != expected) fail("the bytes written differ from the reference");

@@ -1,10 +1,15 @@
 // The digit rule and the upper-casing of a pair, checked against the worked pairs and the
-// digit values the tool is defined by.
+// digit values the tool is defined by; the decoding loop over in-memory files.
 #include "pair_decoding.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "decoding_run.h"
 
 namespace zlt2bin {
 namespace {
@@ -66,6 +71,72 @@ TEST(DecodePair, LoneTrailingByteWithAddedZero) {
       {'i', 0xF0}, {'e', 176},  {'0', -48}, {'1', -32}, {'2', -16}, {'J', 256},  {'j', 256},
   };
   for (const Case& c : cases) EXPECT_EQ(decodeRaw(c.last, 0x00), c.value) << "byte " << c.last;
+}
+
+// The loop over an in-memory NAME.zlt: what it puts out, in order, and how many reads it made.
+struct LoopRun {
+  std::string bytes;
+  std::vector<std::int64_t> readOffsets;
+  DecodingOutcome outcome;
+};
+
+LoopRun runLoop(const std::string& zlt, std::int64_t failReadAt = -1, std::size_t failOutputAfter = SIZE_MAX) {
+  LoopRun run;
+  const auto readPair = [&](std::int64_t offset, unsigned char(&pair)[2]) {
+    run.readOffsets.push_back(offset);
+    if (offset == failReadAt) return PairRead{0, EIO};
+    int got = 0;
+    for (std::size_t i = 0; i < 2; ++i) {
+      const auto at = static_cast<std::size_t>(offset) + i;
+      pair[i] = at < zlt.size() ? static_cast<unsigned char>(zlt[at]) : 0x00;
+      got += at < zlt.size() ? 1 : 0;
+    }
+    return PairRead{got, 0};
+  };
+  const auto putByte = [&](unsigned char, unsigned char, unsigned char value, std::int64_t offset) {
+    if (run.bytes.size() == failOutputAfter) return ENOSPC;
+    EXPECT_EQ(offset, static_cast<std::int64_t>(run.bytes.size()));
+    run.bytes += static_cast<char>(value);
+    return 0;
+  };
+  run.outcome = decodePairs(readPair, putByte);
+  return run;
+}
+
+TEST(DecodingLoop, PairsByPositionUntilAReadComesUpShort) {
+  struct Case {
+    const char* description;
+    std::string zlt;
+    std::string bytes;
+    std::vector<std::int64_t> readOffsets;
+  };
+  const Case cases[] = {
+      {"an empty file still makes one read", "", "", {0}},
+      {"CR LF drops out as a pair of its own", "4F79\r\n0A", "\x4F\x79\x0A", {0, 2, 4, 6, 8}},
+      {"an even file ends on the empty read after it", "FF", "\xFF", {0, 2}},
+      {"a lone last byte is paired with 0x00: 7 and 0x00 make 0x40", "4F7", "\x4F\x40", {0, 2}},
+      {"values outside 0..255 are passed over", "G0zz00", std::string(1, '\0'), {0, 2, 4, 6}},
+  };
+  for (const Case& c : cases) {
+    const LoopRun run = runLoop(c.zlt);
+    EXPECT_EQ(run.outcome.failed, DecodingOutcome::Failed::nothing) << c.description;
+    EXPECT_EQ(run.bytes, c.bytes) << c.description;
+    EXPECT_EQ(run.readOffsets, c.readOffsets) << c.description;
+  }
+}
+
+TEST(DecodingLoop, TheFirstFailureStopsIt) {
+  const LoopRun readFails = runLoop("0102030405", 4);
+  EXPECT_EQ(readFails.outcome.failed, DecodingOutcome::Failed::read);
+  EXPECT_EQ(readFails.outcome.error, EIO);
+  EXPECT_EQ(readFails.bytes, "\x01\x02");
+  EXPECT_EQ(readFails.readOffsets.size(), 3U);
+
+  const LoopRun outputFails = runLoop("0102030405", -1, 1);
+  EXPECT_EQ(outputFails.outcome.failed, DecodingOutcome::Failed::output);
+  EXPECT_EQ(outputFails.outcome.error, ENOSPC);
+  EXPECT_EQ(outputFails.bytes, "\x01");
+  EXPECT_EQ(outputFails.readOffsets.size(), 2U);
 }
 
 }  // namespace
