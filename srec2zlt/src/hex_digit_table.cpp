@@ -5,8 +5,8 @@ namespace srec2zlt {
 
 HexDigitTable makeHexDigitTable() {
   HexDigitTable table{};
-  for (int digit = 0; digit < 10; ++digit) table['0' + digit] = static_cast<std::uint8_t>(digit);
-  for (int digit = 0; digit < 6; ++digit) {
+  for (std::size_t digit = 0; digit < 10; ++digit) table['0' + digit] = static_cast<std::uint8_t>(digit);
+  for (std::size_t digit = 0; digit < 6; ++digit) {
     table['A' + digit] = static_cast<std::uint8_t>(10 + digit);
     table['a' + digit] = static_cast<std::uint8_t>(10 + digit);
   }

@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const unsigned char hiChar = upperCase(pair[0]);
     const unsigned char loChar = upperCase(pair[1]);
-    for (unsigned char i : {0, 1}) {
+    for (std::size_t i = 0; i < 2; ++i) {
       const unsigned char before = pair[i];
       const unsigned char after = i == 0 ? hiChar : loChar;
       const bool lower = before >= 'a' && before <= 'z';

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ControlCodes,
                                            CursorCase{"up stops at row 1", 1, 4, "\x1e", 1, 4},
                                            CursorCase{"down stops at the last region row", 4, 4, "\x1f", 4, 4},
                                            CursorCase{"CR and LF are line ends", 2, 5, "\r\n", 4, 1}),
-                         [](const auto& info) { return host::testing::caseNameOf(info.param.name); });
+                         [](const auto& caseInfo) { return host::testing::caseNameOf(caseInfo.param.name); });
 
 TEST_F(ScreenFixture, FormFeedBlanksTheRegionOnly) {
   screen.putText("one\r\ntwo");
