@@ -1,4 +1,5 @@
-// Fills the hex-digit table. Pure; no system calls here.
+// Every entry starts at 0; only the codes of 0-9, A-F and a-f get their values. No system
+// calls here.
 #include "hex_digit_table.h"
 
 namespace srec2zlt {

@@ -61,7 +61,7 @@ bool resolve(std::string_view path, std::vector<std::string>& stack) {
   return true;
 }
 
-// The component's length as the old system holds it, or 0 when it ends with two dots.
+// The component's length as DOS holds it, or 0 when it ends with two dots.
 std::size_t oldLength(const std::string& part) {
   std::size_t dots = 0;
   std::size_t firstDot = std::string::npos;

@@ -4,7 +4,7 @@
 //
 // The bytes written must equal a plain reference: the input paired by position (bytes 1 and
 // 2, 3 and 4, ...), a lone last byte paired with 0x00, one more empty read after an even
-// input, each digit worth what the table of digit values gives, and the k-th value in 0..255
+// input, each digit worth its byte less 55 above 64 and less 48 otherwise, and the k-th value in 0..255
 // at byte k of the output with no gap. Every pair must decode within -816..3400.
 #include <sys/mman.h>
 #include <unistd.h>

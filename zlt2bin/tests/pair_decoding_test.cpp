@@ -1,5 +1,5 @@
-// The digit rule and the upper-casing of a pair, checked against the worked pairs and the
-// digit values the tool is defined by.
+// The digit rule and the upper-casing of a pair, checked against worked pairs and the digit
+// value on both sides of every boundary of the rule.
 #include "pair_decoding.h"
 
 #include <gtest/gtest.h>

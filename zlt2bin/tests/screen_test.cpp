@@ -79,7 +79,7 @@ void PrintTo(const CursorCase& c, std::ostream* os) {
 
 class ControlCodes : public ScreenFixture, public ::testing::WithParamInterface<CursorCase> {};
 
-TEST_P(ControlCodes, MoveTheCursorAsTheConsoleTableSays) {
+TEST_P(ControlCodes, MoveTheCursor) {
   const CursorCase& c = GetParam();
   screen.moveCursor(c.startRow, c.startColumn);
   screen.putText(c.codes);
