@@ -22,7 +22,8 @@ namespace {
 
 constexpr char titleLine[] = " Pretvorba iz S recordov v ZELTA HEX format \r\n";
 
-// The old display set-up has no work here: a terminal keeps its own mode and colours.
+// The break key and /dev/tty. The display is never switched, cleared or coloured: the title goes
+// out at the cursor in whatever attributes the terminal has.
 void setUpConsole() {
   installSignalHandlers();
   openConsole();
@@ -62,9 +63,11 @@ class ZltFileSink final : public BlockSink {
   const FileDescriptor& file_;
 };
 
+// A break that is pending once the title is out ends the run here, before the first line is
+// read; the ending is the only other place where it is acted on.
 void showTitle() {
   writeToConsole(titleLine, sizeof titleLine - 1);
-  checkPendingBreak();  // the console writer checks the pending break after each batch
+  checkPendingBreak();
 }
 
 }  // namespace

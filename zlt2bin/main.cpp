@@ -96,7 +96,8 @@ void decodeOrEnd(Session& session) {
 int main() {
   host::openClosedStandardHandles();  // before any open, so no file takes a standard handle's number
   terminal::setSignalCleanup([] { (void)cutOutput(); });
-  // The old start-up checks (system version, extended break checking) have no work on Linux.
+  // Linux has no system version to check and no extended break switch to save and restore: the
+  // start goes straight to the redirection facts.
   const bool outputRedirected = !terminal::isConsole(STDOUT_FILENO);
   const bool inputRedirected = !terminal::isConsole(STDIN_FILENO);
   Session session(terminal::open(), outputRedirected, inputRedirected);

@@ -1,4 +1,5 @@
-// The stem and file name rules. Pure; no system calls here.
+// One pass over the tail: the separators skipped, then the word up to the next separator, cut
+// to its limit. No system calls here.
 #include "command_line.h"
 
 namespace srec2zlt {

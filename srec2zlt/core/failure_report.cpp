@@ -1,4 +1,5 @@
-// Formats the failure report. Pure; no system calls here.
+// The report is a fixed pattern with the digits put into place, so formatting it allocates
+// nothing and makes no system call.
 #include "failure_report.h"
 
 #include <cstring>

@@ -1,12 +1,13 @@
-// Fills the hex-digit table. Pure; no system calls here.
+// Every entry starts at 0; only the codes of 0-9, A-F and a-f get their values. No system
+// calls here.
 #include "hex_digit_table.h"
 
 namespace srec2zlt {
 
 HexDigitTable makeHexDigitTable() {
   HexDigitTable table{};
-  for (int digit = 0; digit < 10; ++digit) table['0' + digit] = static_cast<std::uint8_t>(digit);
-  for (int digit = 0; digit < 6; ++digit) {
+  for (std::size_t digit = 0; digit < 10; ++digit) table['0' + digit] = static_cast<std::uint8_t>(digit);
+  for (std::size_t digit = 0; digit < 6; ++digit) {
     table['A' + digit] = static_cast<std::uint8_t>(10 + digit);
     table['a' + digit] = static_cast<std::uint8_t>(10 + digit);
   }

@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string stem = stemFrom(tail);
   if (stem.empty()) fail("empty stem");
   if (stem.size() > 255) fail("stem longer than 255");
-  for (unsigned char c : stem) {
-    if (c <= 32) fail("stem holds a byte of 32 or below");
+  for (const char c : stem) {
+    if (static_cast<unsigned char>(c) <= 32) fail("stem holds a byte of 32 or below");
   }
 
   // The first run of bytes above 32 in the tail.

@@ -1,4 +1,5 @@
-// The errno table. Pure; no system calls here.
+// The table as rows of the steps they hold for, an errno, whether a directory is missing and
+// the error number, searched in order. No system calls here.
 #include "error_numbers.h"
 
 #include <cerrno>

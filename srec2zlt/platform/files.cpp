@@ -1,4 +1,5 @@
-// File operations on NAME.HEX and NAME.ZLT. Platform layer: open, read, write, close.
+// Each name is first found without regard to case; NAME.ZLT is emptied only once it is known
+// not to be NAME.HEX. Platform layer: open, fstat, ftruncate, read, write, close.
 #include "files.h"
 
 #include <fcntl.h>

@@ -19,7 +19,7 @@ struct OpenResult {
   bool directoryMissing = false;  // the lookup found a directory of the path missing
 };
 
-// Opens NAME.HEX read-only. A directory is refused (EISDIR) as the old system refused it.
+// Opens NAME.HEX read-only. A directory is refused (EISDIR), as DOS refused it.
 OpenResult openForReading(const std::string& name);
 
 // Creates NAME.ZLT, or empties the existing one in place (found without regard to case). The

@@ -68,7 +68,7 @@ std::string record(const std::string& data, const std::string& type = "S1") {
 std::string pairs(std::size_t count, char first = '0') {
   std::string out;
   for (std::size_t index = 0; index < count; ++index) {
-    out += static_cast<char>(first + index % 10);
+    out += static_cast<char>(first + static_cast<int>(index % 10));
     out += static_cast<char>('A' + index % 6);
   }
   return out;
@@ -133,7 +133,7 @@ TEST_P(Conversion, InAnyBlockSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Conversion, ::testing::ValuesIn(conversionCases),
-                         [](const auto& info) { return host::testing::caseNameOf(info.param.what); });
+                         [](const auto& caseInfo) { return host::testing::caseNameOf(caseInfo.param.what); });
 
 TEST(ConversionLayout, SizeFollowsPairCount) {
   for (std::size_t pairCount : {0u, 1u, 31u, 32u, 33u, 64u, 100u, 1000u}) {

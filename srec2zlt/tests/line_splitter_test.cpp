@@ -132,7 +132,7 @@ TEST_P(LineSplitting, ByteByByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineSplitting, ::testing::ValuesIn(lineCases),
-                         [](const auto& info) { return host::testing::caseNameOf(info.param.what); });
+                         [](const auto& caseInfo) { return host::testing::caseNameOf(caseInfo.param.what); });
 
 TEST(LineSplitter, StorageHoldsTheLineOverWhatEarlierLongerLinesLeft) {
   // The storage is asked for at lines 2 and 4 only, so that lines 3 and 4 reach it together

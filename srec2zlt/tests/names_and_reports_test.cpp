@@ -26,6 +26,7 @@ TEST(CommandLine, FirstWordIsTheStem) {
       {"prog", "prog"},
       {"  prog  other words", "prog"},
       {"prog\tother", "prog"},
+      {"!prog! other", "!prog!"},  // 32 separates, 33 is a character of the word
       {std::string("pr\x7f\x80\xffog\x1fx", 9), std::string("pr\x7f\x80\xffog", 7)},
       {"\"two words\"", "\"two"},
       {"sub\\Prog.x", "sub\\Prog.x"},

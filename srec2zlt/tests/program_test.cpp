@@ -260,7 +260,7 @@ TEST_P(Failures, ReportOnStandardOutputAndStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Failures, ::testing::ValuesIn(failureCases),
-                         [](const auto& info) { return host::testing::caseNameOf(info.param.what); });
+                         [](const auto& caseInfo) { return host::testing::caseNameOf(caseInfo.param.what); });
 
 // A dangling link in the place of NAME.ZLT is followed, as the shell's > does.
 TEST_F(Program, DanglingLinkAsTheOutputCreatesTheFileItNames) {

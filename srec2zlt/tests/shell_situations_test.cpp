@@ -121,7 +121,7 @@ TEST_P(Signals, EndAsTheSignalMeansAndPutTheModeBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Situations, Signals, ::testing::ValuesIn(signalCases),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.what); });
 
 // ---------------------------------------------------------------------------------------------
 // A signal that lands while the ending puts the mode back: strace fails that tcsetattr with

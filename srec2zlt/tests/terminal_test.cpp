@@ -120,15 +120,21 @@ TEST(Terminal, BreakBeforeTheTitleEndsRightAfterIt) {
   TerminalRun run(dir.path(), {"PROG"});
   ASSERT_TRUE(pollUntil([&] { return handlerInstalled(run.pid(), SIGINT); }));
   kill(run.pid(), SIGINT);
-  // The run ends right after the title, before its first read: writing records here would
-  // race with its exit.
   ASSERT_TRUE(hex.waitForReader());
+  // Records wait in the pipe: a run that goes on past the title converts them. They go in
+  // through a descriptor that holds the read end too, so the write cannot fail on a run that
+  // has already ended, as it should, right after the title.
+  const int both = open((dir / "PROG.HEX").c_str(), O_RDWR);
+  ASSERT_GE(both, 0);
+  const std::string records = dataRecords(4, 'A');
+  EXPECT_EQ(write(both, records.data(), records.size()), static_cast<ssize_t>(records.size()));
+  close(both);
   hex.close();
   EXPECT_EQ(run.waitForExit(), 255);
   EXPECT_LT(run.screen().find(title), run.screen().find("^C\r"));
   EXPECT_EQ(run.standardOutput(), "");
   EXPECT_TRUE(fileExists(dir / "PROG.ZLT"));
-  EXPECT_EQ(readFile(dir / "PROG.ZLT"), "");
+  EXPECT_EQ(readFile(dir / "PROG.ZLT"), "") << "the records were converted after the break";
 }
 
 TEST(Terminal, BreakPendingAtAFailureGivesTheNoticeInsteadOfTheReport) {

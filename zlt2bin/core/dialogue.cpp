@@ -1,4 +1,5 @@
-// The prompt for the stem, the line editor's loop and the pair lines.
+// Each step flushes its output before it waits for a key or returns; the edited line is drawn
+// on the screen only, and standard output gets it once, whole, after Enter.
 #include "dialogue.h"
 
 #include "line_view.h"

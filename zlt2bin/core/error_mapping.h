@@ -3,7 +3,7 @@
 
 namespace zlt2bin {
 
-// The error numbers that the tool raises; each selects its text in the message table.
+// The error numbers that the tool raises; each has its text in messages.cpp.
 inline constexpr int errorDeviceIo = 57;
 inline constexpr int errorDiskFull = 61;
 inline constexpr int errorInputPastEnd = 62;

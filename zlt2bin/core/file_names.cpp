@@ -1,5 +1,5 @@
 // The name is split into components, resolved against the current directory and measured as
-// the old file system would hold it. No system calls here.
+// DOS's file system would hold it. No system calls here.
 #include "file_names.h"
 
 #include <cstddef>
@@ -22,7 +22,7 @@ bool isForbiddenByte(unsigned char byte) {
   return false;
 }
 
-// The component as the old system would spell it: a ninth character before any dot starts the
+// The component as DOS would spell it: a ninth character before any dot starts the
 // extension, so a dot is put in front of it. Returns its length there, or 0 when that leaves a
 // second dot.
 std::size_t eightThreeLength(std::string_view component) {

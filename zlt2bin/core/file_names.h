@@ -1,4 +1,4 @@
-// The file-name rules: a name typed for the old 8.3 file system, checked and made into a Linux
+// The file-name rules: a name typed for DOS's 8.3 file system, checked and made into a Linux
 // path. No system calls here.
 #pragma once
 

@@ -1,4 +1,5 @@
-// Placement of the edited line on the screen.
+// The line's cells counted from the anchor, the cell behind the prompt; the region scrolls up
+// until the cell the text or the cursor needs is above row R.
 #include "line_view.h"
 
 #include <algorithm>

@@ -1,8 +1,9 @@
-// Error texts and report pieces share one table, searched from its first entry; the report is
-// put together from its pieces. No system calls here.
+// The texts in one list under their numbers, looked up by number; the report is put together
+// from its pieces. No system calls here.
 #include "messages.h"
 
 #include "code_location.h"
+#include "error_mapping.h"
 
 namespace zlt2bin {
 namespace {
@@ -12,33 +13,22 @@ struct Message {
   std::string_view text;
 };
 
-// Searched from the first entry; the first entry with the wanted number is used. The table
-// also keeps texts that no step of this tool raises: it is the tool's whole message list, and
-// the lookup answers for every number on it.
+// A text for every error number the tool raises and for every piece of an ending; any other
+// number shows as "Unprintable error".
 constexpr Message table[] = {
-    {7, "Out of memory"},
-    {14, "Out of string space"},
-    {24, "Device timeout"},
-    {25, "Device fault"},
-    {27, "Out of paper"},
-    {53, "File not found"},
-    {57, "Device I/O error"},
-    {61, "Disk full"},
-    {62, "Input past end of file"},
-    {64, "Bad file name"},
-    {68, "Device unavailable"},
-    {70, "Permission denied"},
-    {71, "Disk not ready"},
-    {72, "Disk-media error"},
-    {73, "Advanced feature unavailable"},
-    {75, "Path/File access error"},
-    {76, "Path not found"},
+    {errorDeviceIo, "Device I/O error"},
+    {errorDiskFull, "Disk full"},
+    {errorInputPastEnd, "Input past end of file"},
+    {errorBadFileName, "Bad file name"},
+    {errorDeviceUnavailable, "Device unavailable"},
+    {errorPermissionDenied, "Permission denied"},
+    {errorAccess, "Path/File access error"},
+    {errorPathNotFound, "Path not found"},
     {messageIn, " in "},
     {messageModule, "module "},
     {messageAtAddress, " at address "},
     {messageBreak, "*Break*"},
     {messageHitAnyKey, "Hit any key to return to system"},
-    {messageRequiresDos, "Requires DOS 2.10 or later"},
     {messageRedoFromStart, "Redo from start"},
     {messageUnprintableError, "Unprintable error"},
 };

@@ -1,5 +1,5 @@
-// The message table: the error texts and the fixed pieces of every ending, and the layout of
-// the error report. No system calls here.
+// The error texts, the fixed pieces of every ending under numbers of their own, and the layout
+// of the error report. No system calls here.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +16,10 @@ inline constexpr int messageModule = 257;
 inline constexpr int messageAtAddress = 258;
 inline constexpr int messageBreak = 259;
 inline constexpr int messageHitAnyKey = 260;
-// No check of this tool raises 261; it stays because the table is the tool's whole message list.
-inline constexpr int messageRequiresDos = 261;
-inline constexpr int messageRedoFromStart = 262;
-inline constexpr int messageUnprintableError = 263;
+inline constexpr int messageRedoFromStart = 261;
+inline constexpr int messageUnprintableError = 262;
 
-// The text under that number, or "Unprintable error" when the table has none.
+// The text under that number, or "Unprintable error" when there is none.
 std::string_view messageText(int number);
 
 // The error report: CR LF, the error text, " in ", "module ", "TORB" and four blanks,

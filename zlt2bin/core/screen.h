@@ -40,7 +40,9 @@ class Screen {
   void start();
   // Blank rows 1 to R - 1, then row R; cursor to row 1, column 1, hidden.
   void clear();
-  // Text with the control codes of the console table (7 9 10 11 12 13 28 29 30 31).
+  // Text, code by code: 7 rings the bell, 9 tabs, 10 and 13 end the line, 11 homes the cursor, 12
+  // blanks the region, 28 to 31 move the cursor right, left, up and down; every other code is a
+  // glyph.
   void putText(std::string_view codes);
   void newLine();
 

@@ -1,6 +1,7 @@
-// A plain reference of the input line's editing, key by key as the key table gives it, for
-// the fuzz targets to hold the line editor against. Kept apart from the editor's own code: the
-// control codes are spelled as numbers, so a wrong letter in the editor's ctrl() names shows.
+// A plain reference of the input line's editing, one key at a time (what each key does to the
+// line, the cursor and the insert mode, and which keys end the line), for the fuzz targets to hold the line editor
+// against. Kept apart from the editor's own code: the control codes are spelled as numbers, so a wrong letter in the
+// editor's ctrl() names shows.
 #pragma once
 
 #include <cstddef>

@@ -61,7 +61,7 @@ bool resolve(std::string_view path, std::vector<std::string>& stack) {
   return true;
 }
 
-// The component's length as the old system holds it, or 0 when it ends with two dots.
+// The component's length as DOS holds it, or 0 when it ends with two dots.
 std::size_t oldLength(const std::string& part) {
   std::size_t dots = 0;
   std::size_t firstDot = std::string::npos;
@@ -76,8 +76,8 @@ std::size_t oldLength(const std::string& part) {
 
 int referenceVerdict(std::string_view name, std::string_view cwd) {
   if (name.size() >= 2 && name[1] == ':') return 68;
-  for (unsigned char c : name) {
-    if (forbidden(c)) return 64;
+  for (const char c : name) {
+    if (forbidden(static_cast<unsigned char>(c))) return 64;
   }
   const bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\');
   std::vector<std::string> base = absolute ? std::vector<std::string>{} : components(cwd);
@@ -124,13 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  for (unsigned char c : name) {
-    if (forbidden(c)) fail("an accepted name holds a forbidden byte");
+  for (const char c : name) {
+    if (forbidden(static_cast<unsigned char>(c))) fail("an accepted name holds a forbidden byte");
   }
   const std::string& path = checked.systemPath;
   if (path.empty()) fail("an accepted name has an empty path");
-  for (unsigned char c : path) {
-    if (forbidden(c) && c != '/') fail("the path holds a forbidden byte");
+  for (const char c : path) {
+    if (forbidden(static_cast<unsigned char>(c)) && c != '/') fail("the path holds a forbidden byte");
     if (c == '\\') fail("the path holds a backslash");
   }
 

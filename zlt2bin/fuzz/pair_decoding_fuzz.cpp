@@ -3,7 +3,7 @@
 //
 // The bytes written must equal a plain reference: the input paired by position (bytes 1 and
 // 2, 3 and 4, ...), a lone last byte paired with 0x00, one more empty read after an even
-// input, each digit worth what the table of digit values gives, and the k-th value in 0..255
+// input, each digit worth its byte less 55 above 64 and less 48 otherwise, and the k-th value in 0..255
 // at byte k of the output with no gap. Every pair must decode within -816..3400.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const unsigned char expected = at + i < size ? data[at + i] : 0x00;
       if (pair[i] != expected) fail("the pair read is not the bytes at its position, NUL-filled");
     }
-    for (unsigned char i : {0, 1}) {
+    for (std::size_t i = 0; i < 2; ++i) {
       const unsigned char before = pair[i];
       const bool lower = before >= 'a' && before <= 'z';
       if (upperCase(before) != (lower ? before - 32 : before)) fail("upper-casing changed more than a..z");

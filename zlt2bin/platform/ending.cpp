@@ -1,4 +1,6 @@
-// The endings: the error report, the closing prompt, closing the files, restoring the display.
+// The report and "*Break*" meet a terminal standard output as a plain console; the files are
+// closed, NAME.bin cut to the bytes written, before the closing prompt, which is shown only when
+// both standard handles are the console.
 #include "ending.h"
 
 #include <unistd.h>

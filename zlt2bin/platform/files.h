@@ -1,7 +1,7 @@
 // The two files of a run on Linux: opening (creating a missing file first), the positioned
 // reads and writes, and cutting NAME.bin to the bytes written. Every failure comes back as
-// errno (or host::nothingWritten); the check site maps it. The only file of the name and file
-// layers that makes system calls.
+// errno (or host::nothingWritten); the check site maps it. Platform layer: open, pread,
+// pwrite, fstat, ftruncate; finding a name without regard to case is the host's lookup.
 #pragma once
 
 #include <sys/types.h>

@@ -91,10 +91,10 @@ bool inForeground() {
 
 termios ourMode() {
   termios raw = state.saved;
-  raw.c_iflag &= ~(ICRNL | IXON | BRKINT | INPCK | ISTRIP);
-  raw.c_oflag &= ~OPOST;
+  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON | BRKINT | INPCK | ISTRIP);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cflag |= CS8;
-  raw.c_lflag &= ~(ECHO | ICANON | IEXTEN | ISIG);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
   // An interrupt must never discard output still queued for the terminal (the restore).
   if (state.interruptKeys) raw.c_lflag |= ISIG | NOFLSH;
   raw.c_cc[VMIN] = 1;

@@ -1,4 +1,4 @@
-// The message table, byte for byte, and the exact layout of the error report.
+// Every text under its number, byte for byte, and the exact layout of the error report.
 #include "messages.h"
 
 #include <gtest/gtest.h>
@@ -15,21 +15,12 @@ TEST(MessageText, EveryTextUnderItsNumber) {
     std::string_view text;
   };
   const Case cases[] = {
-      {7, "Out of memory"},
-      {14, "Out of string space"},
-      {24, "Device timeout"},
-      {25, "Device fault"},
-      {27, "Out of paper"},
-      {53, "File not found"},
       {57, "Device I/O error"},
       {61, "Disk full"},
       {62, "Input past end of file"},
       {64, "Bad file name"},
       {68, "Device unavailable"},
       {70, "Permission denied"},
-      {71, "Disk not ready"},
-      {72, "Disk-media error"},
-      {73, "Advanced feature unavailable"},
       {75, "Path/File access error"},
       {76, "Path not found"},
       {messageIn, " in "},
@@ -37,7 +28,6 @@ TEST(MessageText, EveryTextUnderItsNumber) {
       {messageAtAddress, " at address "},
       {messageBreak, "*Break*"},
       {messageHitAnyKey, "Hit any key to return to system"},
-      {messageRequiresDos, "Requires DOS 2.10 or later"},
       {messageRedoFromStart, "Redo from start"},
       {messageUnprintableError, "Unprintable error"},
   };

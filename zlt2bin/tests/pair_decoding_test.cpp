@@ -1,5 +1,5 @@
-// The digit rule and the upper-casing of a pair, checked against the worked pairs and the
-// digit values the tool is defined by; the decoding loop over in-memory files.
+// The digit rule and the upper-casing of a pair, checked against worked pairs and the digit
+// value on both sides of every boundary of the rule; the decoding loop over in-memory files.
 #include "pair_decoding.h"
 
 #include <gtest/gtest.h>

@@ -308,7 +308,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "41 65 \r\n", "\x41"},
         DecodingCase{"input ends with line end", "41\r\n", "41 65 \r\n", "\x41"},
         DecodingCase{"empty input", "", "", ""}),
-    [](const ::testing::TestParamInfo<DecodingCase>& info) { return host::testing::caseNameOf(info.param.name); });
+    [](const ::testing::TestParamInfo<DecodingCase>& caseInfo) {
+      return host::testing::caseNameOf(caseInfo.param.name);
+    });
 
 TEST(ProgramFiles, MissingInputIsCreatedEmptyAndReadAsEmpty) {
   Sandbox box;
@@ -394,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"PROG.bin", "PROG.zlt", "sub/", "sub/keep"},
                  "PROG.bin"},
         NameCase{"blanks around the stem", "  PROG  ", {{"PROG.zlt", "4F"}}, {"PROG.bin", "PROG.zlt"}, "PROG.bin"}),
-    [](const ::testing::TestParamInfo<NameCase>& info) { return host::testing::caseNameOf(info.param.name); });
+    [](const ::testing::TestParamInfo<NameCase>& caseInfo) { return host::testing::caseNameOf(caseInfo.param.name); });
 
 // A dangling symbolic link in the place of either file is followed, as the shell's > does: the
 // file it names is created.
@@ -467,16 +469,19 @@ TEST_P(ProgramAnswer, ShowsTheEditedLineAndUsesItsStem) {
   EXPECT_EQ(box.bytesOf("PROG.bin"), "\x4F");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Program, ProgramAnswer,
-    ::testing::Values(AnswerCase{"enter", "PROG\r", "PROG"}, AnswerCase{"enter then line feed", "PROG\r\n", "PROG"},
-                      AnswerCase{"bytes after enter are not read", "PROG\rJUNK\r", "PROG"},
-                      AnswerCase{"blanks kept on the line", "  PROG  \r", "  PROG  "},
-                      AnswerCase{"quoted", "\"PROG\"\r", "\"PROG\""}, AnswerCase{"backspace", "PROX\bG\r", "PROG"},
-                      AnswerCase{"escape", "JUNK\x1BPROG\r", "PROG"},
-                      AnswerCase{"left arrows then overwrite", "PRXX\x1D\x1DOG\r", "PROG"},
-                      AnswerCase{"line feed does nothing", "PR\nOG\r", "PROG"}),
-    [](const ::testing::TestParamInfo<AnswerCase>& info) { return host::testing::caseNameOf(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Program, ProgramAnswer,
+                         ::testing::Values(AnswerCase{"enter", "PROG\r", "PROG"},
+                                           AnswerCase{"enter then line feed", "PROG\r\n", "PROG"},
+                                           AnswerCase{"bytes after enter are not read", "PROG\rJUNK\r", "PROG"},
+                                           AnswerCase{"blanks kept on the line", "  PROG  \r", "  PROG  "},
+                                           AnswerCase{"quoted", "\"PROG\"\r", "\"PROG\""},
+                                           AnswerCase{"backspace", "PROX\bG\r", "PROG"},
+                                           AnswerCase{"escape", "JUNK\x1BPROG\r", "PROG"},
+                                           AnswerCase{"left arrows then overwrite", "PRXX\x1D\x1DOG\r", "PROG"},
+                                           AnswerCase{"line feed does nothing", "PR\nOG\r", "PROG"}),
+                         [](const ::testing::TestParamInfo<AnswerCase>& caseInfo) {
+                           return host::testing::caseNameOf(caseInfo.param.name);
+                         });
 
 TEST(ProgramDialogue, RejectedLineIsFollowedByRedoFromStartAndThePromptAgain) {
   struct Case {
@@ -609,7 +614,7 @@ INSTANTIATE_TEST_SUITE_P(Program, ProgramRoundTrip,
                                            RoundTripCase{"one_line_and_one", oneLineAndOne},
                                            RoundTripCase{"every_value_both_ways", everyValueBothWays},
                                            RoundTripCase{"slice_of_a_program", sliceOfTheProgram}),
-                         [](const ::testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<RoundTripCase>& caseInfo) { return caseInfo.param.name; });
 
 // ---------------------------------------------------------------------------------------------
 // Failure reports: exit status 0, the report as the last bytes of standard output, no closing
@@ -677,7 +682,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedNameCase{"missing directory", "nodir/PROG", {}, "Path not found"},
         RefusedNameCase{"missing directory with backslash", "nodir\\PROG", {}, "Path not found"},
         RefusedNameCase{"file as directory", "PLAIN/PROG", {{"PLAIN", "not a directory"}}, "Path not found"}),
-    [](const ::testing::TestParamInfo<RefusedNameCase>& info) { return host::testing::caseNameOf(info.param.name); });
+    [](const ::testing::TestParamInfo<RefusedNameCase>& caseInfo) {
+      return host::testing::caseNameOf(caseInfo.param.name);
+    });
 
 TEST(ProgramFailureReport, DirectoryNamedAsTheInputIsRefused) {
   Sandbox box;

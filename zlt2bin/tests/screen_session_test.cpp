@@ -393,7 +393,7 @@ TEST(ScreenSession, PairLinesFollowTheStemAndScrollOnceTheRegionIsFull) {
     for (int i = 0; i < c.pairs; ++i) image.push_back(static_cast<char>((i * 37 + 11) & 0xFF));
     writeFile(dir.path() / "DATA.zlt", zeltaHex(image));
     std::vector<std::string> pairLines;
-    for (unsigned char byte : image) pairLines.push_back(pairLineText(byte));
+    for (char byte : image) pairLines.push_back(pairLineText(static_cast<unsigned char>(byte)));
 
     TerminalEmulator t(c.columns, c.rows, {toolPath()}, inDirectory(dir.path()));
     const int promptRows = c.columns == 80 ? 1 : 2;

@@ -79,7 +79,7 @@ void PrintTo(const CursorCase& c, std::ostream* os) {
 
 class ControlCodes : public ScreenFixture, public ::testing::WithParamInterface<CursorCase> {};
 
-TEST_P(ControlCodes, MoveTheCursorAsTheConsoleTableSays) {
+TEST_P(ControlCodes, MoveTheCursor) {
   const CursorCase& c = GetParam();
   screen.moveCursor(c.startRow, c.startColumn);
   screen.putText(c.codes);
@@ -87,21 +87,20 @@ TEST_P(ControlCodes, MoveTheCursorAsTheConsoleTableSays) {
   EXPECT_EQ(screen.cursorColumn(), c.column) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ControlCodes,
-                         ::testing::Values(CursorCase{"tab from column 1", 1, 1, "\t", 1, 9},
-                                           CursorCase{"tab from column 4", 1, 4, "\t", 1, 9},
-                                           CursorCase{"tab stops at the row end", 1, 9, "\t", 1, 11},
-                                           CursorCase{"home", 3, 5, "\x0b", 1, 1},
-                                           CursorCase{"right", 2, 3, "\x1c", 2, 4},
-                                           CursorCase{"right from the last column", 2, 10, "\x1c", 3, 1},
-                                           CursorCase{"right never below the region", 4, 10, "\x1c", 4, 10},
-                                           CursorCase{"left from column 1", 2, 1, "\x1d", 1, 10},
-                                           CursorCase{"left never above row 1", 1, 1, "\x1d", 1, 1},
-                                           CursorCase{"left from behind a full row", 2, 11, "\x1d", 2, 9},
-                                           CursorCase{"up stops at row 1", 1, 4, "\x1e", 1, 4},
-                                           CursorCase{"down stops at the last region row", 4, 4, "\x1f", 4, 4},
-                                           CursorCase{"CR and LF are line ends", 2, 5, "\r\n", 4, 1}),
-                         [](const auto& info) { return host::testing::caseNameOf(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, ControlCodes,
+    ::testing::Values(
+        CursorCase{"tab from column 1", 1, 1, "\t", 1, 9}, CursorCase{"tab from column 4", 1, 4, "\t", 1, 9},
+        CursorCase{"tab stops at the row end", 1, 9, "\t", 1, 11}, CursorCase{"home", 3, 5, "\x0b", 1, 1},
+        CursorCase{"right", 2, 3, "\x1c", 2, 4}, CursorCase{"right from the last column", 2, 10, "\x1c", 3, 1},
+        CursorCase{"right never below the region", 4, 10, "\x1c", 4, 10},
+        CursorCase{"right in the bottom right cell behind a full row", 4, 11, "\x1c", 4, 10},
+        CursorCase{"left from column 1", 2, 1, "\x1d", 1, 10}, CursorCase{"left never above row 1", 1, 1, "\x1d", 1, 1},
+        CursorCase{"left from behind a full row", 2, 11, "\x1d", 2, 9},
+        CursorCase{"up stops at row 1", 1, 4, "\x1e", 1, 4}, CursorCase{"down", 2, 3, "\x1f", 3, 3},
+        CursorCase{"down stops at the last region row", 4, 4, "\x1f", 4, 4},
+        CursorCase{"CR and LF are line ends", 2, 5, "\r\n", 4, 1}),
+    [](const auto& caseInfo) { return host::testing::caseNameOf(caseInfo.param.name); });
 
 TEST_F(ScreenFixture, FormFeedBlanksTheRegionOnly) {
   screen.putText("one\r\ntwo");

@@ -1,0 +1,144 @@
+// What a run makes of the conditions it starts in and of the bytes it decodes, on a real
+// terminal: a window size the terminal cannot tell, an inherited VMIN and VTIME, the blocking
+// mode of the files it opens without waiting, and a control code inside a pair.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "file_descriptor.h"
+#include "terminal_emulator.h"
+#include "test_files.h"
+
+namespace zlt2bin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view prompt = "Vpisi ime fajla, ki ga hoces pretvoriti (brez ekstenzije) ";
+
+TerminalOptions inDirectory(const fs::path& directory) {
+  TerminalOptions options;
+  options.workingDirectory = directory;
+  return options;
+}
+
+// The prompt is shown and the editor waits for a key with the cursor at row 1, column 59.
+bool promptReady(TerminalEmulator& t) {
+  return t.waitFor([&] {
+    return t.screenContains("(brez ekstenzije)") && t.cursorVisible() && t.cursorRow() == 1 && t.cursorColumn() == 59;
+  });
+}
+
+// The status flags of the process's descriptor for the file named name, as its fdinfo gives
+// them; nullopt when it holds no such descriptor.
+std::optional<int> openFlagsOf(pid_t pid, const std::string& name) {
+  const fs::path process = "/proc/" + std::to_string(pid);
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(process / "fd", error)) {
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (error || target.filename() != name) continue;
+    std::ifstream info(process / "fdinfo" / entry.path().filename());
+    for (std::string line; std::getline(info, line);) {
+      if (line.rfind("flags:", 0) == 0) return std::stoi(line.substr(6), nullptr, 8);
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(RunConditions, AWindowSizeTheTerminalCannotTellGivesEightyColumns) {
+  TemporaryDirectory dir;
+  // The pty reports 0 x 0, as a serial line does, when zlt2bin takes the shell's place; the
+  // emulator itself is wider, so a row of another length would show.
+  TerminalEmulator t(100, 30, {"/bin/sh", "-c", "stty cols 0 rows 0 && exec \"$0\"", ZLT2BIN_PATH},
+                     inDirectory(dir.path()));
+  ASSERT_TRUE(promptReady(t)) << t.screenDump();
+  t.type(std::string(25, 'a'));
+  ASSERT_TRUE(t.waitFor([&] { return t.cursorRow() == 2 && t.cursorColumn() == 4; })) << t.screenDump();
+  EXPECT_EQ(t.trimmedRowText(1), std::string(prompt) + std::string(22, 'a')) << t.screenDump();
+  EXPECT_EQ(t.trimmedRowText(2), "aaa") << t.screenDump();
+}
+
+TEST(RunConditions, AnInheritedVminAndVtimeGiveWayToOneByteWithoutATimer) {
+  termios settings{};
+  {
+    TerminalEmulator probe(80, 25, {"true"});
+    settings = probe.initialSettings();
+  }
+  settings.c_cc[VMIN] = 4;
+  settings.c_cc[VTIME] = 7;
+  TemporaryDirectory dir;
+  TerminalOptions options = inDirectory(dir.path());
+  options.settings = settings;
+  TerminalEmulator t(80, 25, {ZLT2BIN_PATH}, options);
+  ASSERT_TRUE(promptReady(t)) << t.screenDump();
+  const termios atThePrompt = t.currentSettings();
+  EXPECT_EQ(atThePrompt.c_cc[VMIN], 1);
+  EXPECT_EQ(atThePrompt.c_cc[VTIME], 0);
+
+  t.type("PROG\r");
+  ASSERT_TRUE(t.waitForExit()) << t.screenDump();
+  EXPECT_TRUE(sameSettings(t.currentSettings(), settings)) << settingsDifference(settings, t.currentSettings());
+}
+
+// The pair 2 and code 31 is worth 15: the 2 is shown, code 31 moves the cursor a row down, and
+// the number item stands there, one column on.
+TEST(RunConditions, CursorDownInsideAPairMovesTheListingDown) {
+  TemporaryDirectory dir;
+  writeFile(dir / "PROG.zlt",
+            "2\x1f"
+            "4F");
+  TerminalEmulator t(80, 25, {ZLT2BIN_PATH}, inDirectory(dir.path()));
+  ASSERT_TRUE(promptReady(t)) << t.screenDump();
+  t.type("PROG\r");
+  ASSERT_TRUE(t.waitForExit()) << t.screenDump();
+  EXPECT_EQ(t.trimmedRowText(2), "2") << t.screenDump();
+  EXPECT_EQ(t.trimmedRowText(3), "  15") << t.screenDump();
+  EXPECT_EQ(t.trimmedRowText(4), "4F 79") << t.screenDump();
+  EXPECT_EQ(readFileOrEmpty(dir / "PROG.bin"), "\x0f\x4f");
+}
+
+// Both files are opened without waiting (a named pipe must not hold the open) and then read and
+// written in blocking mode.
+TEST(RunConditions, TheFilesAreReadAndWrittenInBlockingMode) {
+  TemporaryDirectory dir;
+  std::string pairs;
+  for (int i = 0; i < 12000; ++i) pairs += "4F";
+  writeFile(dir / "PROG.zlt", pairs);
+  writeFile(dir / "answer", "PROG\r");
+  // The listing goes into a pipe that nobody reads: 12000 pair lines are more than it holds,
+  // so the run waits in a write with both files open.
+  const fs::path listing = dir / "listing";
+  ASSERT_EQ(::mkfifo(listing.c_str(), 0600), 0);
+  host::FileDescriptor reader(::open(listing.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(reader.isOpen());
+  TerminalOptions options = inDirectory(dir.path());
+  options.standardInput = dir / "answer";
+  options.standardOutput = listing;
+  TerminalEmulator t(80, 25, {ZLT2BIN_PATH}, options);
+
+  // The first pair line comes after the prompt and the answer: both files are open by then.
+  const std::size_t answered = prompt.size() + 6;
+  ASSERT_TRUE(t.waitFor([&] {
+    int waiting = 0;
+    return ::ioctl(reader.get(), FIONREAD, &waiting) == 0 && static_cast<std::size_t>(waiting) > answered;
+  })) << t.exitDescription();
+  ASSERT_FALSE(t.exited()) << "the run was to wait in a write to the full pipe";
+  for (const char* name : {"PROG.zlt", "PROG.bin"}) {
+    SCOPED_TRACE(name);
+    const std::optional<int> flags = openFlagsOf(t.pid(), name);
+    ASSERT_TRUE(flags.has_value());
+    EXPECT_EQ(*flags & O_NONBLOCK, 0);
+  }
+}
+
+}  // namespace
+}  // namespace zlt2bin::testing
