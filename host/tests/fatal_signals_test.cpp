@@ -65,7 +65,7 @@ TEST(FatalSignals, TheListIsWhatTheKernelDoesByDefault) {
     if (pid == 0) {
       testing::resetSignalsToDefault();
       noCoreDumps();
-      ::raise(signalNumber);
+      (void)::raise(signalNumber);
       ::_exit(0);
     }
     int status = 0;
@@ -90,9 +90,14 @@ volatile int recursionLimit = 1 << 30;
   return overflow(depth + 1) + room[0];
 }
 
+// A real fault of the running instruction, not a raised signal.
+void writeThroughNull() {
+  *static_cast<volatile int*>(nullptr) = 1;  // NOLINT(clang-analyzer-core.NullDereference): the fault is the point
+}
+
 void faultingPutBack() {
   putBack();
-  *static_cast<volatile int*>(nullptr) = 1;
+  writeThroughNull();
 }
 
 volatile sig_atomic_t ownHandlerRan = 0;
@@ -127,7 +132,7 @@ const HandlerCase handlerCases[] = {
     {"a write through a null pointer",
      [] {
        return installedThen([] {
-         *static_cast<volatile int*>(nullptr) = 1;
+         writeThroughNull();
          return 20;
        });
      },
@@ -137,13 +142,13 @@ const HandlerCase handlerCases[] = {
     {"a fault inside the put back ends the process at once",
      [] {
        installFatalSignalHandlers(faultingPutBack);
-       ::raise(SIGTERM);
+       (void)::raise(SIGTERM);
        return 20;
      },
      SIGSEGV, -1, "p"},
     {"a signal the caller ignored stays ignored",
      [] {
-       ::signal(SIGUSR1, SIG_IGN);
+       (void)::signal(SIGUSR1, SIG_IGN);
        return installedThen([] { return ::raise(SIGUSR1) == 0 ? 0 : 21; });
      },
      0, 0, ""},
@@ -155,7 +160,7 @@ const HandlerCase handlerCases[] = {
      0, 0, ""},
     {"a handler of its own is not put over an ignored signal",
      [] {
-       ::signal(SIGHUP, SIG_IGN);
+       (void)::signal(SIGHUP, SIG_IGN);
        return handleUnlessIgnored(SIGHUP, ownHandler, 0) ? 21 : 0;
      },
      0, 0, ""},
@@ -177,7 +182,7 @@ const HandlerCase handlerCases[] = {
        installFatalSignalHandlers([] {
          static bool raised = false;
          putBack();
-         if (!raised) ::raise(SIGTERM);  // held while the terminal is put back
+         if (!raised) (void)::raise(SIGTERM);  // held while the terminal is put back
          raised = true;
        });
        exitProcess(0);
@@ -220,8 +225,8 @@ TEST(FatalSignals, AStopHandlerStopsAndIsBackAfterTheContinue) {
     ::close(ends[0]);
     reportFd = ends[1];
     if (!handleUnlessIgnored(SIGTSTP, stopAfterPuttingBack, SA_RESTART)) ::_exit(10);
-    ::raise(SIGTSTP);
-    ::raise(SIGTSTP);
+    (void)::raise(SIGTSTP);
+    (void)::raise(SIGTSTP);
     ::_exit(stops == 2 ? 0 : 11);
   }
   ::close(ends[1]);

@@ -19,16 +19,16 @@ void count(int) {
 
 TEST(HeldSignals, ASignalInsideWaitsForTheEndAndTheMaskIsKept) {
   const auto outcome = testing::runInChild([] {
-    ::signal(SIGUSR1, count);
-    ::signal(SIGTERM, count);
+    (void)::signal(SIGUSR1, count);
+    (void)::signal(SIGTERM, count);
     sigset_t usr2;
     sigemptyset(&usr2);
     sigaddset(&usr2, SIGUSR2);
     ::sigprocmask(SIG_BLOCK, &usr2, nullptr);  // held by the caller before the guard
     {
       const HeldSignals held;
-      ::raise(SIGUSR1);
-      ::raise(SIGTERM);
+      (void)::raise(SIGUSR1);
+      (void)::raise(SIGTERM);
       if (handled != 0) return 1;
     }
     if (handled != 2) return 2;
