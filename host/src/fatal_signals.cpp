@@ -12,6 +12,9 @@ namespace {
 // Set once at start, before any handler is installed; read by the handlers and the ending.
 void (*installedPutBack)() = nullptr;
 
+// The signals a tool has given a meaning of its own through handleUnlessIgnored.
+bool givenOwnMeaning[NSIG] = {};
+
 // Room for a handler when the main flow has overflowed its own stack.
 alignas(16) char alternateStack[64 * 1024];
 
@@ -78,10 +81,9 @@ void installFatalSignalHandlers(void (*putBack)()) {
   ignore(SIGPIPE);
   ignore(SIGXFSZ);
   for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
-    struct sigaction current {};
-    if (!endsProcessByDefault(signalNumber) || ::sigaction(signalNumber, nullptr, &current) != 0) continue;
-    // Ignored by the caller, or given the tool's own meaning already (PIPE and XFSZ are ignored now).
-    if (current.sa_handler == SIG_DFL) (void)handleUnlessIgnored(signalNumber, putBackAndEnd, SA_ONSTACK);
+    // PIPE and XFSZ are ignored by now, so they are passed over with the caller's ignored ones.
+    if (endsProcessByDefault(signalNumber) && !givenOwnMeaning[signalNumber])
+      (void)handleUnlessIgnored(signalNumber, putBackAndEnd, SA_ONSTACK);
   }
   (void)std::atexit(runPutBack);
 }
@@ -93,7 +95,9 @@ bool handleUnlessIgnored(int signalNumber, void (*handler)(int), int flags) {
   action.sa_handler = handler;
   action.sa_flags = flags;
   sigfillset(&action.sa_mask);
-  return ::sigaction(signalNumber, &action, nullptr) == 0;
+  if (::sigaction(signalNumber, &action, nullptr) != 0) return false;
+  if (handler != putBackAndEnd) givenOwnMeaning[signalNumber] = true;
+  return true;
 }
 
 void raiseWithDefaultAction(int signalNumber) {

@@ -13,12 +13,12 @@ bool endsProcessByDefault(int signalNumber);
 
 // The run's signal dispositions, set once at start:
 // - SIGPIPE and SIGXFSZ are ignored, so a failing write reports its error number (EPIPE, EFBIG);
-// - every other signal whose default action ends the process, and that still has that default
-//   action, runs `putBack` (which must be async-signal-safe) and then ends the process by that
-//   signal, with its default action;
-// - so a signal the caller set to be ignored (nohup's HUP, a background job's INT) stays ignored,
-//   and one the tool has given a meaning of its own, with handleUnlessIgnored before this call,
-//   keeps it: there is never a moment when that signal would end the run instead;
+// - every other signal whose default action ends the process runs `putBack` (which must be
+//   async-signal-safe) and then ends the process by that signal, with its default action, over
+//   any handler a library put there first (a sanitizer's, say);
+// - but a signal the caller set to be ignored (nohup's HUP, a background job's INT) stays
+//   ignored, and one the tool has given a meaning of its own, with handleUnlessIgnored before
+//   this call, keeps it: there is never a moment when that signal would end the run instead;
 // - at exit (std::exit) `putBack` runs too.
 // The handlers run on one alternate stack, so a stack overflow is caught as well, and with every
 // signal held. That is also the decision for the faults (SEGV, BUS, FPE, ILL): they are handled

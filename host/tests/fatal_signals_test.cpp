@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -90,14 +91,17 @@ volatile int recursionLimit = 1 << 30;
   return overflow(depth + 1) + room[0];
 }
 
-// A real fault of the running instruction, not a raised signal.
-void writeThroughNull() {
-  *static_cast<volatile int*>(nullptr) = 1;  // NOLINT(clang-analyzer-core.NullDereference): the fault is the point
+// A real fault of the running instruction, not a raised signal: a write to a page that may
+// only be read (well defined for the compiler and its sanitizers, refused by the processor).
+void writeToAReadOnlyPage() {
+  void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) ::_exit(30);
+  *static_cast<volatile char*>(page) = 1;
 }
 
 void faultingPutBack() {
   putBack();
-  writeThroughNull();
+  writeToAReadOnlyPage();
 }
 
 volatile sig_atomic_t ownHandlerRan = 0;
@@ -129,10 +133,10 @@ const HandlerCase handlerCases[] = {
      -1, "p"},
     {"the first real-time signal", [] { return installedThen([] { return ::raise(SIGRTMIN) == 0 ? 20 : 21; }); },
      SIGRTMIN, -1, "p"},
-    {"a write through a null pointer",
+    {"a write to a read-only page",
      [] {
        return installedThen([] {
-         writeThroughNull();
+         writeToAReadOnlyPage();
          return 20;
        });
      },
