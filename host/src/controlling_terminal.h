@@ -16,4 +16,8 @@ int openControllingTerminal();
 // terminal that is not the controlling one. Async-signal-safe.
 bool inForeground(int terminalFd);
 
+// Discards the keys typed but not yet read, in the foreground only (from the background the call
+// would stop the process), with every signal held. Async-signal-safe.
+void discardWaitingKeys(int terminalFd);
+
 }  // namespace host

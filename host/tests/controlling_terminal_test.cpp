@@ -3,9 +3,12 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "child_process.h"
 
@@ -34,6 +37,34 @@ TEST(ControllingTerminal, ForegroundOnlyInTheTerminalsForegroundGroup) {
                   if (::openpty(&otherMaster, &otherSlave, nullptr, nullptr, nullptr) != 0) return 2;
                   if (inForeground(otherSlave) || inForeground(-1)) return 3;  // not this process's terminal
                   return testing::inBackgroundGroup([fd] { return inForeground(fd) ? 5 : 0; });
+                },
+                true)
+                .exitStatus,
+            0);
+}
+
+// Keys typed before the call are gone; in the background nothing is discarded, and the process
+// is not stopped for trying.
+TEST(ControllingTerminal, DiscardsWaitingKeysInTheForegroundOnly) {
+  EXPECT_EQ(testing::runInChild(
+                [] {
+                  const int fd = openControllingTerminal();
+                  const auto waiting = [fd] {
+                    int count = 0;
+                    return ::ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
+                  };
+                  // A line typed at the keyboard, pushed into the input queue (only whole lines count there).
+                  for (const char key : std::string("abc\n")) {
+                    if (::ioctl(fd, TIOCSTI, &key) != 0) return 10;
+                  }
+                  if (waiting() != 4) return 11;
+                  const int background = testing::inBackgroundGroup([&] {
+                    discardWaitingKeys(fd);
+                    return waiting() == 4 ? 0 : 12;
+                  });
+                  if (background != 0) return background;
+                  discardWaitingKeys(fd);
+                  return waiting() == 0 ? 0 : 13;
                 },
                 true)
                 .exitStatus,

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "controlling_terminal.h"
-#include "held_signals.h"
 #include "terminal_mode.h"
 #include "write_all.h"
 
@@ -53,8 +52,7 @@ void writeToConsole(const char* text, std::size_t size) {
 }
 
 void discardWaitingKeys() {
-  const host::HeldSignals held;
-  if (host::inForeground(consoleFd)) tcflush(consoleFd, TCIFLUSH);
+  host::discardWaitingKeys(consoleFd);
 }
 
 void restoreTerminalMode() {

@@ -268,7 +268,7 @@ int keyboardFd() {
 }
 
 void discardWaitingKeys() {
-  if (state.fd >= 0) ::tcflush(state.fd, TCIFLUSH);
+  host::discardWaitingKeys(state.fd);
 }
 
 }  // namespace zlt2bin::terminal
