@@ -13,16 +13,13 @@
 #include <functional>
 #include <string>
 
+#include "child_process.h"
+
 namespace host {
 namespace {
 
-// Runs check in a forked child; its return value becomes the child's exit status.
 int inChild(const std::function<int()>& check) {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(check());
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return testing::runInChild(check).exitStatus;
 }
 
 bool isDevNull(int fd, int accessMode) {

@@ -14,7 +14,8 @@ void openConsole();
 // Only in the terminal's foreground process group, and only when standard output is no pipe or
 // socket (whose reader may be a pager that owns the mode): clears ECHO and ECHOCTL and sets
 // NOFLSH, so a typed Ctrl-C shows only the tool's own notice and no screen byte is flushed away.
-// Called at start and again whenever the run continues after a stop.
+// Called at start and again whenever the run continues after a stop (the shell has usually put
+// its own mode back by then).
 void takeTerminalMode();
 
 // One write of the bytes, as they are: the terminal does CR, LF, BEL, backspace, wrap and scroll.
@@ -24,8 +25,10 @@ void writeToConsole(const char* text, std::size_t size);
 // background run never stops itself on SIGTTOU.
 void discardWaitingKeys();
 
-// Puts back the mode found before takeTerminalMode changed it; only in the foreground. Safe to
-// call any number of times, also from a signal handler that interrupts an earlier call.
+// Puts back, on the terminal's mode read again, only those of ECHO, ECHOCTL and NOFLSH that
+// takeTerminalMode flipped, to the values the user had: a parallel run (make -j) may have changed
+// them first, and its mode is never the one put back. Only in the foreground. Safe to call any
+// number of times, also from a signal handler that interrupts an earlier call.
 void restoreTerminalMode();
 
 }  // namespace srec2zlt

@@ -1,5 +1,5 @@
-// The ending of every run. Platform layer: write, the terminal calls and _exit only, all safe
-// inside a signal handler.
+// The ending of every run. Platform layer: write, the terminal calls and the host's exit only,
+// all safe inside a signal handler.
 #include "ending.h"
 
 #include <signal.h>
@@ -7,7 +7,8 @@
 
 #include "code_location.h"
 #include "console_writer.h"
-#include "signals.h"
+#include "fatal_signals.h"
+#include "pending_break.h"
 #include "write_all.h"
 
 namespace srec2zlt {
@@ -36,8 +37,8 @@ constexpr char breakNotice[] = "^C\r\n";
     const FailureReport report = formatFailureReport(exitStatus, host::locationHigh(), *site);
     (void)host::writeAll(STDOUT_FILENO, report.data(), report.size());
   }
-  restoreTerminalMode();
-  _exit(exitStatus);
+  // Puts the terminal mode back (restoreTerminalMode, as the signal handlers do) and exits.
+  host::exitProcess(exitStatus);
 }
 
 }  // namespace

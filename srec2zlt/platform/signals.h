@@ -12,7 +12,4 @@ namespace srec2zlt {
 // their failures come back as errno values (EPIPE, EFBIG) and are reported.
 void installSignalHandlers();
 
-// Reads and clears the pending break.
-bool takePendingBreak();
-
 }  // namespace srec2zlt

@@ -1,6 +1,6 @@
 // What a shell and its user do to a run of srec2zlt: signals sent to it, signals its caller
-// set to be ignored, background jobs, named pipes as its files. After each, the terminal's
-// settings must be what they were before the run.
+// set to be ignored, background jobs, parallel runs on one terminal, named pipes as its files. After each, the
+// terminal's settings must be what they were before the run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -499,6 +500,101 @@ TEST_F(JobControl, APagerOnStandardOutputKeepsItsOwnMode) {
   if (!pagerQuit) shell->press("Enter");
   expectSettingsKept();
 }
+
+// ---------------------------------------------------------------------------------------------
+// Parallel runs on one terminal (make -j, xargs -P): each run's NAME.HEX is a named pipe, so the
+// runs hold the terminal at the same time and end in an order the test picks. After every round
+// the shell must see the settings it had before.
+
+struct ParallelCase {
+  const char* what;
+  const char* commandLine;  // runs srec2zlt on P1 to P8; {program} stands for the program's path
+  std::size_t atOnce;       // how many of the runs hold the terminal together
+};
+
+void PrintTo(const ParallelCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+const ParallelCase parallelCases[] = {
+    {"make_j8", "make -s -j8 -f runs.mk PROGRAM={program}", 8},
+    {"xargs_P4", "printf 'P%s\\n' 1 2 3 4 5 6 7 8 | xargs -P4 -n1 {program}", 4},
+};
+
+constexpr int parallelRunCount = 8;
+
+// The named pipe's writing end once a run has opened it for reading, else -1.
+int writerOnceRead(const std::string& path) {
+  return open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+class ParallelRuns : public JobControl, public ::testing::WithParamInterface<ParallelCase> {
+ protected:
+  void SetUp() override {
+    if (std::system("make --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs make";
+    JobControl::SetUp();
+    std::string makefile = "all:";
+    for (int run = 1; run <= parallelRunCount; ++run) makefile += " P" + std::to_string(run);
+    makefile += "\n.PHONY: all\nP%:\n\t$(PROGRAM) $@\n";
+    writeFile(dir / "runs.mk", makefile);
+  }
+
+  // Serves the runs' inputs: once `atOnce` of them (or all that are left) have their input open,
+  // each gets its records and its end, in a shuffled order.
+  bool serveRuns(std::size_t atOnce, std::mt19937& shuffle) {
+    std::vector<std::string> waiting;
+    for (int run = 1; run <= parallelRunCount; ++run) waiting.push_back(dir / ("P" + std::to_string(run) + ".HEX"));
+    const std::string records = dataRecords(2, 'A');
+    while (!waiting.empty()) {
+      std::vector<std::pair<std::string, int>> open;
+      const bool gathered = pollUntil([&] {
+        for (const std::string& path : waiting) {
+          const bool known = std::any_of(open.begin(), open.end(), [&](const auto& o) { return o.first == path; });
+          if (const int fd = known ? -1 : writerOnceRead(path); fd >= 0) open.emplace_back(path, fd);
+        }
+        return open.size() >= std::min(atOnce, waiting.size());
+      });
+      std::shuffle(open.begin(), open.end(), shuffle);
+      for (const auto& [path, fd] : open) {
+        const bool written = ::write(fd, records.data(), records.size()) == static_cast<ssize_t>(records.size());
+        ::close(fd);
+        if (!written) return false;
+        waiting.erase(std::find(waiting.begin(), waiting.end(), path));
+      }
+      if (!gathered) return false;
+    }
+    return true;
+  }
+};
+
+TEST_P(ParallelRuns, LeaveTheTerminalAsItWasInEveryRound) {
+  const ParallelCase& c = GetParam();
+  std::string commandLine = c.commandLine;
+  const std::string placeholder = "{program}";
+  commandLine.replace(commandLine.find(placeholder), placeholder.size(), program);
+  std::mt19937 shuffle(20261226);
+  for (int round = 1; round <= 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (int run = 1; run <= parallelRunCount; ++run) {
+      const std::string hex = dir / ("P" + std::to_string(run) + ".HEX");
+      std::filesystem::remove(hex);
+      ASSERT_EQ(mkfifo(hex.c_str(), 0600), 0);
+    }
+    const std::string ended = "ended" + std::to_string(round);
+    shell->type(commandLine + "; touch " + ended);
+    ASSERT_TRUE(serveRuns(c.atOnce, shuffle)) << shell->screen();
+    ASSERT_TRUE(pollUntil([&] { return fileExists(dir / ended); })) << shell->screen();
+    for (int run = 1; run <= parallelRunCount; ++run)
+      EXPECT_EQ(readFile(dir / ("P" + std::to_string(run) + ".ZLT")), zeltaHexOf(std::string(64, 'A')));
+    const std::string after = shell->answer("stty -g", "after");
+    EXPECT_EQ(after, settingsBefore);
+    // Each round starts from the user's settings, so that one round's fault does not stand for the next.
+    if (after != settingsBefore) shell->answer("stty " + settingsBefore + " && stty -g", "after");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Situations, ParallelRuns, ::testing::ValuesIn(parallelCases),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.what); });
 
 }  // namespace
 }  // namespace srec2zlt::testing

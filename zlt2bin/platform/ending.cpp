@@ -5,11 +5,11 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string_view>
 
 #include "code_location.h"
 #include "error_mapping.h"
+#include "fatal_signals.h"
 #include "files.h"
 #include "messages.h"
 
@@ -57,7 +57,7 @@ void showClosingPrompt(Session& session) {
 
 [[noreturn]] void finish() {
   terminal::restore();
-  std::exit(0);
+  host::exitProcess(0);
 }
 
 [[noreturn]] void endAfterFailureOrBreak(Session& session) {

@@ -1,13 +1,13 @@
-// The terminal platform layer: /dev/tty, termios, the window size, the signal dispositions,
-// job control and putting everything back on exit.
+// The terminal platform layer: zlt2bin's raw mode, the window size, the screen's restore, job
+// control and putting everything back on exit. Opening /dev/tty, the foreground test, taking and
+// putting back the mode and the signals that end the run are the host's.
 //
 // The state below is process-wide on purpose: the signal handlers and the atexit hook must
 // reach it, and they may use only what is already in memory. Every change of what the terminal
-// holds (our mode, our display settings) is made with the signals blocked, and its flag is set
+// holds (our mode, our display settings) is made with the signals held, and its flag is set
 // before the change and cleared after the restore, so a handler always knows what to put back.
 #include "terminal.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -18,7 +18,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "controlling_terminal.h"
+#include "fatal_signals.h"
+#include "held_signals.h"
 #include "standard_handles.h"
+#include "terminal_mode.h"
 #include "write_all.h"
 
 namespace zlt2bin::terminal {
@@ -26,7 +30,6 @@ namespace {
 
 struct State {
   int fd = -1;
-  termios saved{};  // the user's mode, read once when the run first takes the terminal
   bool consoleHandle = false;
   bool keysAlwaysInterrupt = false;
   bool ttouIgnored = false;
@@ -46,79 +49,41 @@ struct State {
 
 State state;
 
-// Room for the handlers of a stack overflow.
-alignas(16) char signalStack[64 * 1024];
+// What the raw mode flipped of the user's mode: the one thing every ending puts back.
+host::TerminalMode terminalMode;
 
-bool endsProcess(int signo) {
-  switch (signo) {
-    case SIGHUP:
-    case SIGINT:
-    case SIGQUIT:
-    case SIGILL:
-    case SIGTRAP:
-    case SIGABRT:
-    case SIGBUS:
-    case SIGFPE:
-    case SIGUSR1:
-    case SIGSEGV:
-    case SIGUSR2:
-    case SIGALRM:
-    case SIGTERM:
-    case SIGXCPU:
-    case SIGVTALRM:
-    case SIGPROF:
-    case SIGIO:
-    case SIGSYS:
-#ifdef SIGSTKFLT
-    case SIGSTKFLT:
-#endif
-#ifdef SIGPWR
-    case SIGPWR:
-#endif
-      return true;
-    default:
-      return signo >= SIGRTMIN && signo <= SIGRTMAX;
-  }
-}
-
-bool stopsProcess(int signo) {
-  return signo == SIGTSTP || signo == SIGTTIN || signo == SIGTTOU;
-}
+constexpr int stopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 bool inForeground() {
-  return state.fd >= 0 && ::tcgetpgrp(state.fd) == ::getpgrp();
+  return host::inForeground(state.fd);
 }
 
-termios ourMode() {
-  termios raw = state.saved;
-  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON | BRKINT | INPCK | ISTRIP);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_cflag |= CS8;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
-  // An interrupt must never discard output still queued for the terminal (the restore).
-  if (state.interruptKeys) raw.c_lflag |= ISIG | NOFLSH;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
+// The raw mode, as the change it makes to the user's mode. Whatever it does not name (the speed,
+// the other control characters, a sibling's settings) stays as the terminal has it.
+host::ModeChange rawChange(bool interruptKeys) {
+  host::ModeChange raw;
+  // Input: no CR to NL (Enter arrives as CR), no XON/XOFF flow control (Ctrl-S and Ctrl-Q are
+  // keys), no SIGINT on a break condition, no parity check, no stripping of the eighth bit (UTF-8).
+  raw.input.clear = ICRNL | IXON | BRKINT | INPCK | ISTRIP;
+  // Output: no processing; the screen places every character itself, LF included.
+  raw.output.clear = OPOST;
+  // Control: 8-bit characters.
+  raw.control.set = CS8;
+  // Local: no echo, byte by byte instead of lines, no Ctrl-V, and Ctrl-C and Ctrl-\ are keys...
+  raw.local.clear = ECHO | ICANON | IEXTEN | ISIG;
+  if (interruptKeys) {
+    // ...except in the decoding loop, where they interrupt the run; an interrupt then never
+    // discards output still queued for the terminal (the restore among it).
+    raw.local.clear &= ~static_cast<tcflag_t>(ISIG);
+    raw.local.set = ISIG | NOFLSH;
+  }
+  // Control characters: a read returns as soon as one byte is there, with no timer.
+  raw.setCharacter(VMIN, 1);
+  raw.setCharacter(VTIME, 0);
   // Suspending from the keyboard would hand the shell a raw terminal: Ctrl-Z does nothing.
-  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  raw.setCharacter(VSUSP, _POSIX_VDISABLE);
   return raw;
 }
-
-// Holds every signal back for the life of the object.
-class SignalsBlocked {
- public:
-  SignalsBlocked() {
-    sigset_t all;
-    sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &previous_);
-  }
-  ~SignalsBlocked() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsBlocked(const SignalsBlocked&) = delete;
-  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 // Async-signal-safe; runs with every signal blocked. A terminal that another process group
 // holds now is not ours to change.
@@ -134,16 +99,17 @@ void giveBack() {
     state.displayTaken = 0;
   }
   if (state.modeTaken) {
-    ::tcsetattr(state.fd, TCSADRAIN, &state.saved);
+    // Only what the raw mode flipped goes back, on the mode as it is now: another program on
+    // the terminal may have changed the rest.
+    terminalMode.putBack(state.fd, TCSADRAIN);
     state.modeTaken = 0;
   }
 }
 
-void takeMode(int when) {
-  const SignalsBlocked blocked;
+bool takeMode(int when) {
+  const host::HeldSignals held;
   state.modeTaken = 1;
-  const termios mode = ourMode();
-  ::tcsetattr(state.fd, when, &mode);
+  return terminalMode.take(state.fd, rawChange(state.interruptKeys != 0), when);
 }
 
 void sleepBriefly() {
@@ -164,32 +130,16 @@ void waitForForeground() {
   }
 }
 
-void endBySignal(int signo) {
-  (void)::signal(signo, SIG_DFL);
-  (void)::raise(signo);
-  sigset_t just;
-  sigemptyset(&just);
-  sigaddset(&just, signo);
-  ::sigprocmask(SIG_UNBLOCK, &just, nullptr);
-}
-
-void onFatalSignal(int signo) {
-  const int savedErrno = errno;
+// Before a signal ends the process (the host then re-raises it), and at exit.
+void putBackBeforeTheEnd() {
   if (state.cleanup != nullptr) state.cleanup();
   giveBack();
-  // With the default disposition the re-raised signal ends the process by that signal (a core
-  // dump included), as its parent expects.
-  endBySignal(signo);
-  errno = savedErrno;
 }
 
 void onStopSignal(int signo) {
   const int savedErrno = errno;
   giveBack();
-  struct sigaction ours {};
-  ::sigaction(signo, nullptr, &ours);
-  endBySignal(signo);  // stops here until continued
-  ::sigaction(signo, &ours, nullptr);
+  host::raiseWithDefaultAction(signo);  // stops here until continued
   state.continued = 1;
   errno = savedErrno;
 }
@@ -198,42 +148,21 @@ void onContinue(int) {
   state.continued = 1;
 }
 
-void install(int signo, void (*handler)(int), int flags) {
-  struct sigaction previous {};
-  if (::sigaction(signo, nullptr, &previous) != 0) return;
-  // A signal the caller chose to ignore (a background job's SIGINT, nohup's SIGHUP) stays so.
-  if (previous.sa_handler == SIG_IGN) {
-    if (signo == SIGTTOU) state.ttouIgnored = true;
-    return;
-  }
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = flags;
-  sigfillset(&action.sa_mask);
-  ::sigaction(signo, &action, nullptr);
-}
-
+// A signal the caller chose to ignore (a background job's SIGINT, nohup's SIGHUP) stays so.
 void installHandlers() {
-  stack_t stack{};
-  stack.ss_sp = signalStack;
-  stack.ss_size = sizeof signalStack;
-  ::sigaltstack(&stack, nullptr);
-  // A failing write reports its number instead of ending the run.
-  (void)::signal(SIGPIPE, SIG_IGN);
-  (void)::signal(SIGXFSZ, SIG_IGN);
-  for (int signo = 1; signo < NSIG; ++signo) {
-    if (endsProcess(signo)) install(signo, onFatalSignal, SA_ONSTACK);
-    if (stopsProcess(signo)) install(signo, onStopSignal, SA_RESTART);
+  for (const int signo : stopSignals) {
+    const bool handled = host::handleUnlessIgnored(signo, onStopSignal, SA_RESTART);
+    if (signo == SIGTTOU) state.ttouIgnored = !handled;
   }
-  install(SIGCONT, onContinue, SA_RESTART);
-  (void)std::atexit(restore);
+  (void)host::handleUnlessIgnored(SIGCONT, onContinue, SA_RESTART);
+  host::installFatalSignalHandlers(putBackBeforeTheEnd);
 }
 
 }  // namespace
 
 Facts open() {
   Facts facts;
-  state.fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  state.fd = host::openControllingTerminal();
   if (state.fd < 0) return facts;
   facts.present = true;
   winsize size{};
@@ -263,19 +192,15 @@ void start(bool consoleHandle, bool interruptKeys) {
   }
   waitForForeground();
   state.continued = 0;  // nothing has been drawn yet that a continue could have spoilt
-  if (::tcgetattr(state.fd, &state.saved) != 0) {
-    state.consoleHandle = false;
-    return;
-  }
   // Keys typed before the run started are not answers to its prompt.
-  takeMode(TCSAFLUSH);
+  if (!takeMode(TCSAFLUSH)) state.consoleHandle = false;
 }
 
 void allowInterruptKeys(bool allowed) {
   state.interruptKeys = allowed || state.keysAlwaysInterrupt ? 1 : 0;
   if (!state.modeTaken || state.over) return;
   if (state.consoleHandle) waitForForeground();
-  takeMode(TCSANOW);
+  (void)takeMode(TCSANOW);
 }
 
 void setSignalCleanup(void (*cleanup)()) {
@@ -299,8 +224,9 @@ bool prepareOutput() {
     state.stale = true;
     if (state.consoleHandle) {
       waitForForeground();
-      // The shell may have set its own mode meanwhile; the user's mode stays the one saved.
-      takeMode(TCSANOW);
+      // The shell has usually put its own mode back meanwhile; what the run flipped before the
+      // stop and has not put back yet stays what it puts back.
+      (void)takeMode(TCSANOW);
       state.drawing = true;
     } else {
       state.drawing = inForeground();
@@ -322,7 +248,7 @@ void restore() {
   if (!state.over && state.consoleHandle && state.fd >= 0 && (state.modeTaken || state.displayTaken)) {
     waitForForeground();
   }
-  const SignalsBlocked blocked;
+  const host::HeldSignals held;
   state.over = true;
   giveBack();
 }
@@ -342,7 +268,7 @@ int keyboardFd() {
 }
 
 void discardWaitingKeys() {
-  if (state.fd >= 0) ::tcflush(state.fd, TCIFLUSH);
+  host::discardWaitingKeys(state.fd);
 }
 
 }  // namespace zlt2bin::terminal

@@ -1,6 +1,7 @@
 // The controlling terminal: opened once as the display and the keyboard, put in raw mode for
 // the run, and put back on every way out (the endings, atexit and every signal that ends the
-// process). This file and keyboard.cpp are the only places that talk to the terminal.
+// process). This file and keyboard.cpp, over the host's terminal module, are the only places
+// that talk to the terminal.
 //
 // Job control: the terminal is drawn on and its mode changed only while the process is in the
 // terminal's foreground process group. When a standard handle is the console the run needs the

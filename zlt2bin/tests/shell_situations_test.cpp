@@ -158,6 +158,47 @@ TEST(ShellSituations, EverySignalThatEndsARunPutsTheTerminalBackAndEndsItByThatS
   }
 }
 
+// Another program on the same terminal (a sibling under make -j, `stty` from elsewhere) changes
+// settings the raw mode never touches while the run holds the terminal: every ending puts back
+// only what the raw mode flipped, so that change stays.
+TEST(ShellSituations, ASettingAnotherProgramChangedDuringTheRunStaysAfterIt) {
+  noCoreFiles();
+  struct Case {
+    const char* ending;
+    int signo;  // 0: the break at the prompt, then a key at the closing prompt
+  };
+  const Case cases[] = {{"the break and the closing prompt", 0}, {"SIGTERM at the prompt", SIGTERM}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ending);
+    TemporaryDirectory dir;
+    TerminalEmulator t(80, 25, {toolPath()}, inDirectory(dir.path()));
+    ASSERT_TRUE(promptReady(t));
+    termios expected = t.initialSettings();
+    {
+      const int terminal = ::open(("/proc/" + std::to_string(t.pid()) + "/fd/0").c_str(), O_RDWR | O_NOCTTY);
+      ASSERT_GE(terminal, 0);
+      termios changed{};
+      ASSERT_EQ(::tcgetattr(terminal, &changed), 0);
+      changed.c_iflag ^= IXANY;
+      changed.c_lflag ^= ECHOK;
+      ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &changed), 0);
+      ::close(terminal);
+    }
+    expected.c_iflag ^= IXANY;
+    expected.c_lflag ^= ECHOK;
+    if (c.signo == 0) {
+      t.type(ctrlC);
+      ASSERT_TRUE(t.waitForText(closingPrompt)) << t.screenDump();
+      t.pumpFor(closingPause);
+      t.type("q");
+    } else {
+      t.sendSignal(c.signo);
+    }
+    ASSERT_TRUE(t.waitForExit()) << t.screenDump();
+    EXPECT_TRUE(sameSettings(expected, t.currentSettings())) << settingsDifference(expected, t.currentSettings());
+  }
+}
+
 TEST(ShellSituations, ACpuTimeLimitEndsALongRunBySigxcpuWithTheTerminalPutBack) {
   TemporaryDirectory dir;
   writePairs(dir.path() / "NAME.zlt", 6 << 20);

@@ -1,0 +1,25 @@
+// The guard around every change of what the terminal holds. Platform layer.
+#pragma once
+
+#include <signal.h>
+
+namespace host {
+
+// Holds every signal back for its lifetime: no handler runs while the terminal (or what a handler
+// knows of it) changes, so a handler always finds the change either not begun or complete. A
+// signal that arrives meanwhile is handled when the guard ends. Holding SIGTTOU also keeps a
+// terminal call from stopping the process should a job control shell move it to the background
+// between a foreground test and the call. Faults of the running instruction cannot be held: the
+// kernel ends the process by them at once. Async-signal-safe.
+class HeldSignals {
+ public:
+  HeldSignals();
+  ~HeldSignals();
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+}  // namespace host
