@@ -72,6 +72,8 @@ TEST(ErrorNumbers, EveryRowOfTheTable) {
       {createOutput, EISDIR, false, 5},
       {read, EISDIR, false, 5},
       {createOutput, ENOSPC, false, 5},
+      {createOutput, EAGAIN, false, 5},
+      {read, EAGAIN, false, EAGAIN},
       {write, ENOSPC, false, 101},
       {close, ENOSPC, false, 101},
       {write, host::nothingWritten, false, 101},

@@ -10,7 +10,6 @@
 #include "error_mapping.h"
 #include "file_names.h"
 #include "files.h"
-#include "name_lookup.h"
 #include "pair_decoding.h"
 #include "session.h"
 #include "standard_handles.h"
@@ -32,14 +31,14 @@ std::string currentDirectory() {
 
 // Applies the name rules to stem + extension; a name that breaks them ends the run before any
 // file is touched. The current directory is learned only for a relative name. Returns the path
-// to open, each existing component found without regard to case.
+// to open; the opens find each existing component without regard to case.
 std::string systemPathOrEnd(Session& session, const std::string& name, CheckSite site) {
   const bool relative = name.empty() || (name.front() != '/' && name.front() != '\\');
   const std::string directory = relative ? currentDirectory() : std::string();
   if (relative && directory.empty()) endWithError(session, errorDeviceUnavailable, site);
   const CheckedName checked = checkFileName(name, directory);
   if (checked.errorNumber != 0) endWithError(session, checked.errorNumber, site);
-  return host::resolveIgnoringCase(checked.systemPath).path;
+  return checked.systemPath;
 }
 
 FileDescriptor openOrEnd(Session& session, OpenResult opened, CheckSite site) {
