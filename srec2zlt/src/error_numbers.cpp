@@ -45,6 +45,7 @@ constexpr ErrorRow errorTable[] = {
     {writeBit | closeBit, ENOSPC, Directory::any, 101},
     {writeBit | closeBit, EDQUOT, Directory::any, 101},
     {writeBit | closeBit, EFBIG, Directory::any, 101},
+    {anyStep, ENOMEM, Directory::any, outOfMemoryError},
     {anyStep, EROFS, Directory::any, 150},
     {anyStep, ENXIO, Directory::any, 151},
     {anyStep, ENODEV, Directory::any, 151},

@@ -10,6 +10,7 @@
 #include "error_mapping.h"
 #include "file_names.h"
 #include "files.h"
+#include "out_of_memory.h"
 #include "pair_decoding.h"
 #include "session.h"
 #include "standard_handles.h"
@@ -60,7 +61,12 @@ void startDisplay(Session& session) {
 std::string askForStem(Session& session) {
   StemAnswer answer = session.dialogue.askStem(session.keys());
   if (answer.ending == StemAnswer::Ending::Break) endOnBreak(session);
-  if (answer.ending == StemAnswer::Ending::InputEnded) endWithError(session, errorInputPastEnd, CheckSite::prompt);
+  if (answer.ending == StemAnswer::Ending::InputEnded) {
+    // A read that failed is reported as what it is (EIO as a device error), not as the end.
+    const int readError = session.inputRedirected ? session.standardInput.readError() : 0;
+    endWithError(session, readError != 0 ? errorNumberFor(FileStep::read, readError) : errorInputPastEnd,
+                 CheckSite::prompt);
+  }
   return std::move(answer.stem);
 }
 
@@ -68,11 +74,13 @@ std::string askForStem(Session& session) {
 
 int main() {
   host::openClosedStandardHandles();  // before any open, so no file takes a standard handle's number
+  endRunWhenMemoryRunsOut(nullptr);
   terminal::setSignalCleanup([] { (void)cutOutput(); });
   // The old start-up checks (system version, extended break checking) have no work on Linux.
   const bool outputRedirected = !terminal::isConsole(STDOUT_FILENO);
   const bool inputRedirected = !terminal::isConsole(STDIN_FILENO);
   Session session(terminal::open(), outputRedirected, inputRedirected);
+  endRunWhenMemoryRunsOut(&session);
   startDisplay(session);
 
   session.dialogue.clearScreen();
