@@ -74,6 +74,8 @@ TEST(ErrorNumbers, EveryRowOfTheTable) {
       {createOutput, ENOSPC, false, 5},
       {createOutput, EAGAIN, false, 5},
       {read, EAGAIN, false, EAGAIN},
+      {openInput, ENOMEM, false, 203},
+      {read, ENOMEM, false, 203},
       {write, ENOSPC, false, 101},
       {close, ENOSPC, false, 101},
       {write, host::nothingWritten, false, 101},

@@ -1166,6 +1166,13 @@ TEST(ProgramHostFaults, SecondRunOnTheSameOutputIsRefused) {
   ASSERT_EQ(::pipe2(listing, O_CLOEXEC), 0);
   // The first run's listing goes into a pipe that nobody reads: it stops once the pipe is full.
   const pid_t first = startZlt2bin(box, keys[0], listing[1]);
+  // Should a check fail half-way, the first run must not stay behind, stopped for good.
+  struct EndAtLast {
+    pid_t pid;
+    ~EndAtLast() {
+      if (::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+    }
+  } endAtLast{first};
   ::close(keys[0]);
   ::close(listing[1]);
   ASSERT_EQ(::write(keys[1], "PROG\r", 5), 5);
@@ -1277,7 +1284,11 @@ TEST(ProgramHostFaults, NonBlockingStandardInputIsWaitedOn) {
   // Without a wait the first read finds no byte yet and the run would end there.
   const auto waitsInPoll = [pid] { return insideSystemCall(pid, {SYS_poll, SYS_ppoll}); };
   const bool waited = pollUntil([&] { return waitsInPoll() || ::waitpid(pid, nullptr, WNOHANG) == pid; });
-  EXPECT_TRUE(waited && waitsInPoll());
+  if (!waited || !waitsInPoll()) {
+    ::close(keys[1]);
+    waitForEnd(pid);
+    FAIL() << "the run did not wait for its standard input: " << ::testing::PrintToString(box.bytesOf("out.txt"));
+  }
   ASSERT_EQ(::write(keys[1], "PROG\r", 5), 5);
   ::close(keys[1]);
   waitForEnd(pid);
