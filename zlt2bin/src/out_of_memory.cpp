@@ -22,7 +22,7 @@ namespace {
 // run to end, and the memory kept back for its ending, given up when the handler runs.
 Session* runSession = nullptr;
 void* reserve = nullptr;
-constexpr std::size_t reserveSize = 256 * 1024;
+constexpr std::size_t reserveSize = std::size_t{256} * 1024;
 bool ending = false;
 
 // Without a session, or when even the ending ran out: nothing that allocates. The report from a

@@ -33,7 +33,10 @@ inline constexpr const char* halvedReadsLibrary = HALVED_READS_LIBRARY;
 // The words that start a program with it preloaded, by env(1). A sanitizer runtime would
 // otherwise insist on being loaded first.
 inline std::vector<std::string> withHalvedReads() {
-  return {"env", std::string("LD_PRELOAD=") + halvedReadsLibrary, "ASAN_OPTIONS=verify_asan_link_order=0"};
+  const char* const sanitizerOptions = std::getenv("ASAN_OPTIONS");
+  std::string options = sanitizerOptions != nullptr ? std::string(sanitizerOptions) + ":" : std::string();
+  return {"env", std::string("LD_PRELOAD=") + halvedReadsLibrary,
+          "ASAN_OPTIONS=" + options + "verify_asan_link_order=0"};
 }
 
 inline bool straceWorks() {
@@ -78,7 +81,7 @@ inline bool lockedByAnother(const std::string& path) {
 // holds, searched by halving between 0 and 1 GiB. A run that cannot even start fails it.
 inline long smallestLimitThatCompletes(const std::function<bool(long limitKiB)>& completes, long stepKiB) {
   long failing = 0;
-  long working = 1024 * 1024;
+  long working = 1024L * 1024;
   if (!completes(working)) return -1;
   while (working - failing > stepKiB) {
     const long middle = (failing + working) / 2 / stepKiB * stepKiB;
