@@ -65,8 +65,9 @@ OpenResult createForWriting(const std::string& name, const FileDescriptor& input
     result.error = EACCES;
   }
   // Another run that writes the same NAME.ZLT (make -j with one target twice) holds it to its
-  // end: this one is refused before it empties the file.
-  if (result.error == 0) result.error = result.file.lockExclusively();
+  // end: this one is refused before it empties the file. Devices and pipes are shared by nature
+  // and not locked.
+  if (result.error == 0 && S_ISREG(outputStatus.st_mode)) result.error = result.file.lockExclusively();
   // An empty file is not truncated: that would change nothing, and ext4 would then write the
   // whole new file back at its close (its guard for files rewritten in place).
   if (result.error == 0 && S_ISREG(outputStatus.st_mode) && outputStatus.st_size > 0 &&
