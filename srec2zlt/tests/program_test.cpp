@@ -450,8 +450,9 @@ TEST_F(Program, InterruptedCallsDoNotFailTheRun) {
     std::vector<std::string> launcher;
   };
   const Case cases[] = {
-      {"the fourth close", host::testing::straceInjecting("close:error=EINTR:when=4")},
       {"closing NAME.HEX", host::testing::straceInjecting("close:error=EINTR", dir / "BIG.HEX")},
+      // In a plain build this is the run's fourth close (inject=close:error=EINTR:when=4); the
+      // loaders of other builds close more files first.
       {"closing NAME.ZLT", host::testing::straceInjecting("close:error=EINTR", dir / "BIG.ZLT")},
       {"opening NAME.HEX", host::testing::straceInjecting("openat:error=EINTR:when=1", dir / "BIG.HEX")},
       {"creating NAME.ZLT", host::testing::straceInjecting("openat:error=EINTR:when=1", dir / "BIG.ZLT")},

@@ -30,13 +30,17 @@ inline constexpr bool underAddressSanitizer = false;
 // The shared library that halves every read of the program it is preloaded into.
 inline constexpr const char* halvedReadsLibrary = HALVED_READS_LIBRARY;
 
+// An ASAN_OPTIONS setting for env(1): the options in force (a sanitizer build's test run sets
+// them) with more behind them.
+inline std::string sanitizerOptionsWith(const std::string& more) {
+  const char* const inForce = std::getenv("ASAN_OPTIONS");
+  return "ASAN_OPTIONS=" + (inForce != nullptr ? std::string(inForce) + ":" : std::string()) + more;
+}
+
 // The words that start a program with it preloaded, by env(1). A sanitizer runtime would
 // otherwise insist on being loaded first.
 inline std::vector<std::string> withHalvedReads() {
-  const char* const sanitizerOptions = std::getenv("ASAN_OPTIONS");
-  std::string options = sanitizerOptions != nullptr ? std::string(sanitizerOptions) + ":" : std::string();
-  return {"env", std::string("LD_PRELOAD=") + halvedReadsLibrary,
-          "ASAN_OPTIONS=" + options + "verify_asan_link_order=0"};
+  return {"env", std::string("LD_PRELOAD=") + halvedReadsLibrary, sanitizerOptionsWith("verify_asan_link_order=0")};
 }
 
 inline bool straceWorks() {
@@ -44,9 +48,10 @@ inline bool straceWorks() {
 }
 
 // The words that start a program under strace with one injection (strace's -e inject=...),
-// limited to the system calls that touch path when path is not empty.
+// limited to the system calls that touch path when path is not empty; env(1) comes first.
 inline std::vector<std::string> straceInjecting(const std::string& injection, const std::string& path = {}) {
-  std::vector<std::string> words{"strace", "-qq", "-o", "/dev/null"};
+  // The leak checker of a sanitizer build cannot work under a tracer.
+  std::vector<std::string> words{"env", sanitizerOptionsWith("detect_leaks=0"), "strace", "-qq", "-o", "/dev/null"};
   if (!path.empty()) words.insert(words.end(), {"-P", path});
   words.insert(words.end(), {"-e", "inject=" + injection});
   return words;
