@@ -11,6 +11,7 @@
 #include "error_numbers.h"
 #include "files.h"
 #include "hex_digit_table.h"
+#include "out_of_memory.h"
 #include "signals.h"
 #include "srec_converter.h"
 #include "standard_handles.h"
@@ -74,6 +75,7 @@ void showTitle() {
 
 int main(int argc, char** argv) {
   host::openClosedStandardHandles();  // before any open, so no file takes a standard handle's number
+  endRunWhenMemoryRunsOut();
   setUpConsole();
   const HexDigitTable hexDigits = makeHexDigitTable();
   const std::string stem = stemFrom(commandTail(argc, argv));

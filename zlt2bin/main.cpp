@@ -11,7 +11,7 @@
 #include "error_mapping.h"
 #include "file_names.h"
 #include "files.h"
-#include "name_lookup.h"
+#include "out_of_memory.h"
 #include "session.h"
 #include "standard_handles.h"
 #include "terminal.h"
@@ -32,14 +32,14 @@ std::string currentDirectory() {
 
 // Applies the name rules to stem + extension; a name that breaks them ends the run before any
 // file is touched. The current directory is learned only for a relative name. Returns the path
-// to open, each existing component found without regard to case.
+// to open; the opens find each existing component without regard to case.
 std::string systemPathOrEnd(Session& session, const std::string& name, CheckSite site) {
   const bool relative = name.empty() || (name.front() != '/' && name.front() != '\\');
   const std::string directory = relative ? currentDirectory() : std::string();
   if (relative && directory.empty()) endWithError(session, errorDeviceUnavailable, site);
   const CheckedName checked = checkFileName(name, directory);
   if (checked.errorNumber != 0) endWithError(session, checked.errorNumber, site);
-  return host::resolveIgnoringCase(checked.systemPath).path;
+  return checked.systemPath;
 }
 
 FileDescriptor openOrEnd(Session& session, OpenResult opened, CheckSite site) {
@@ -61,7 +61,12 @@ void startDisplay(Session& session) {
 std::string askForStem(Session& session) {
   StemAnswer answer = session.dialogue.askStem(session.keys());
   if (answer.ending == StemAnswer::Ending::Break) endOnBreak(session);
-  if (answer.ending == StemAnswer::Ending::InputEnded) endWithError(session, errorInputPastEnd, CheckSite::prompt);
+  if (answer.ending == StemAnswer::Ending::InputEnded) {
+    // A read that failed is reported as what it is (EIO as a device error), not as the end.
+    const int readError = session.inputRedirected ? session.standardInput.readError() : 0;
+    endWithError(session, readError != 0 ? errorNumberFor(FileStep::read, readError) : errorInputPastEnd,
+                 CheckSite::prompt);
+  }
   return std::move(answer.stem);
 }
 
@@ -95,12 +100,14 @@ void decodeOrEnd(Session& session) {
 
 int main() {
   host::openClosedStandardHandles();  // before any open, so no file takes a standard handle's number
+  endRunWhenMemoryRunsOut(nullptr);
   terminal::setSignalCleanup([] { (void)cutOutput(); });
   // Linux has no system version to check and no extended break switch to save and restore: the
   // start goes straight to the redirection facts.
   const bool outputRedirected = !terminal::isConsole(STDOUT_FILENO);
   const bool inputRedirected = !terminal::isConsole(STDIN_FILENO);
   Session session(terminal::open(), outputRedirected, inputRedirected);
+  endRunWhenMemoryRunsOut(&session);
   startDisplay(session);
 
   session.dialogue.clearScreen();

@@ -1,9 +1,12 @@
 #include "file_descriptor.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <utility>
+
+#include "interrupted_calls.h"
 
 namespace host {
 
@@ -25,7 +28,19 @@ int FileDescriptor::close() {
   if (fd_ < 0) return 0;
   // Linux releases the descriptor even when close fails, EINTR included, so it is never retried.
   const int result = ::close(std::exchange(fd_, -1));
-  return result == 0 ? 0 : errno;
+  if (result == 0 || errno == EINTR) return 0;
+  return errno;
+}
+
+int FileDescriptor::lockExclusively() const {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;  // from the start, l_len 0: to any end the file grows to
+  if (retryInterrupted([&] { return ::fcntl(fd_, F_OFD_SETLK, &whole); }) == 0) return 0;
+  // F_OFD_SETLK names a lock that another holds EAGAIN or EACCES, as F_SETLK does.
+  if (errno == EAGAIN || errno == EACCES) return EAGAIN;
+  if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return 0;
+  return errno;
 }
 
 }  // namespace host

@@ -16,7 +16,15 @@ class FileDescriptor {
   int get() const { return fd_; }
   bool isOpen() const { return fd_ >= 0; }
   // Returns 0, or the errno of a failed close. Either way the descriptor is gone afterwards.
+  // An interrupted close (EINTR) counts as done: Linux has released the descriptor by then, and
+  // every byte written through it had already been handed to the system.
   int close();
+
+  // Takes an exclusive lock on the whole file for as long as this descriptor stays open (an open
+  // file description lock: two runs in one process would exclude each other too). Returns 0, or
+  // EAGAIN when another holder has a lock on the file, or the errno of another failure. Where the
+  // file system has no locks (ENOLCK, EINVAL, EOPNOTSUPP) it returns 0 and nothing is locked.
+  int lockExclusively() const;
 
  private:
   int fd_ = -1;

@@ -1,12 +1,16 @@
 #include "name_lookup.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "interrupted_calls.h"
 #include "path_components.h"
 
 namespace host {
@@ -25,28 +29,35 @@ bool equalIgnoringCase(std::string_view left, std::string_view right) {
   return true;
 }
 
-bool nameExists(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
-}
+// What the look-up learns of one name: that it is missing, that it is a dangling link, that it
+// exists, or the errno that kept it from knowing.
+struct NameStatus {
+  enum class Kind { missing, dangling, existing, unknown } kind;
+  int error = 0;
+};
 
-// Whether the path leads to a directory, through symbolic links.
-bool leadsToDirectory(const std::string& path) {
+NameStatus statusOf(const std::string& path) {
   struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// The first name in byte order that matches without regard to case, if any.
-std::optional<std::string> findIgnoringCase(const std::string& directory, std::string_view wanted) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(directory.empty() ? "." : directory.c_str()), ::closedir);
-  if (!stream) return std::nullopt;
-  std::optional<std::string> best;
-  while (const dirent* entry = ::readdir(stream.get())) {
-    const std::string_view candidate = entry->d_name;
-    if (!equalIgnoringCase(candidate, wanted)) continue;
-    if (!best || candidate.compare(*best) < 0) best = std::string(candidate);
+  if (retryInterrupted([&] { return ::lstat(path.c_str(), &status); }) != 0) {
+    if (errno == ENOENT) return {NameStatus::Kind::missing};
+    return {NameStatus::Kind::unknown, errno};
   }
-  return best;
+  if (!S_ISLNK(status.st_mode)) return {NameStatus::Kind::existing};
+  if (retryInterrupted([&] { return ::stat(path.c_str(), &status); }) == 0) return {NameStatus::Kind::existing};
+  // A link to nothing, or through a file as if it were a directory, names nothing yet.
+  if (errno == ENOENT || errno == ENOTDIR) return {NameStatus::Kind::dangling};
+  // Any other failure (a loop, a directory that cannot be searched) belongs to the open.
+  return {NameStatus::Kind::existing};
+}
+
+struct Matches {
+  std::optional<std::string> existing;  // the first in byte order that names a file
+  std::optional<std::string> dangling;  // the first in byte order that is a dangling link
+  int error = 0;                        // errno when the directory could not be read
+};
+
+void keepFirst(std::optional<std::string>& best, std::string_view candidate) {
+  if (!best || candidate.compare(*best) < 0) best = std::string(candidate);
 }
 
 std::string joined(const std::string& directory, std::string_view component) {
@@ -54,6 +65,73 @@ std::string joined(const std::string& directory, std::string_view component) {
   if (!path.empty() && path.back() != '/') path += '/';
   path += component;
   return path;
+}
+
+// Every entry of the directory that matches wanted without regard to case. A directory that
+// cannot be opened or read to its end is an error, never "no match".
+Matches findIgnoringCase(const std::string& directory, std::string_view wanted) {
+  Matches matches;
+  const char* const listed = directory.empty() ? "." : directory.c_str();
+  const int fd = retryInterrupted([&] { return ::open(listed, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return {std::nullopt, std::nullopt, errno};
+  const std::unique_ptr<DIR, int (*)(DIR*)> stream(::fdopendir(fd), ::closedir);
+  if (!stream) {
+    matches.error = errno;
+    ::close(fd);
+    return matches;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(stream.get());
+    if (entry == nullptr) {
+      if (errno == EINTR) continue;
+      matches.error = errno;  // 0 at the end of the directory
+      break;
+    }
+    const std::string_view candidate = entry->d_name;
+    if (!equalIgnoringCase(candidate, wanted)) continue;
+    const NameStatus status = statusOf(joined(directory, candidate));
+    if (status.kind == NameStatus::Kind::dangling) {
+      keepFirst(matches.dangling, candidate);
+    } else if (status.kind != NameStatus::Kind::missing) {
+      keepFirst(matches.existing, candidate);  // gone meanwhile: passed over
+    }
+  }
+  if (matches.error != 0) return {std::nullopt, std::nullopt, matches.error};
+  return matches;
+}
+
+// The spelling of one component below directory, or the errno that kept the look-up from
+// finding it.
+struct Spelling {
+  std::string path;
+  int error = 0;
+};
+
+Spelling spellingOf(const std::string& directory, std::string_view component) {
+  std::string exact = joined(directory, component);
+  const NameStatus status = statusOf(exact);
+  if (status.kind == NameStatus::Kind::existing) return {std::move(exact)};
+  if (status.kind == NameStatus::Kind::unknown) return {std::move(exact), status.error};
+  const Matches matches = findIgnoringCase(directory, component);
+  if (matches.error != 0) return {std::move(exact), matches.error};
+  if (matches.existing) return {joined(directory, *matches.existing)};
+  if (status.kind == NameStatus::Kind::dangling || !matches.dangling) return {std::move(exact)};
+  return {joined(directory, *matches.dangling)};
+}
+
+// Whether the path leads to a directory, through symbolic links; the errno of a status that
+// cannot be read, which is no answer either way.
+struct DirectoryStatus {
+  bool isDirectory = false;
+  int error = 0;
+};
+
+DirectoryStatus directoryStatusOf(const std::string& path) {
+  struct stat status {};
+  if (retryInterrupted([&] { return ::stat(path.c_str(), &status); }) == 0) return {S_ISDIR(status.st_mode)};
+  if (errno == ENOENT || errno == ENOTDIR) return {false};
+  return {false, errno};
 }
 
 }  // namespace
@@ -65,15 +143,20 @@ ResolvedPath resolveIgnoringCase(std::string_view name) {
   for (std::size_t index = 0; index < components.size(); ++index) {
     const std::string_view component = components[index];
     const bool last = index + 1 == components.size();
-    std::string candidate = joined(result.path, component);
-    if (!result.directoryMissing && component != "." && component != ".." && !nameExists(candidate)) {
-      if (std::optional<std::string> match = findIgnoringCase(result.path, component)) {
-        candidate = joined(result.path, *match);
-      }
+    const bool lookedUp = !result.directoryMissing && result.error == 0;
+    if (lookedUp && component != "." && component != "..") {
+      Spelling spelling = spellingOf(result.path, component);
+      result.path = std::move(spelling.path);
+      result.error = spelling.error;
+    } else {
+      result.path = joined(result.path, component);
     }
     // A missing directory, a dangling link or a file in its place: nothing below it can exist.
-    if (!last && !result.directoryMissing && !leadsToDirectory(candidate)) result.directoryMissing = true;
-    result.path = std::move(candidate);
+    if (!last && !result.directoryMissing && result.error == 0) {
+      const DirectoryStatus directory = directoryStatusOf(result.path);
+      result.error = directory.error;
+      if (directory.error == 0 && !directory.isDirectory) result.directoryMissing = true;
+    }
   }
   if (!components.empty() && isPathSeparator(name.back())) result.path += '/';
   return result;

@@ -2,6 +2,7 @@
 #include "file_descriptor.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,23 @@ TEST(FileDescriptor, CloseReportsTheFailure) {
   FileDescriptor stale(unused);
   EXPECT_EQ(stale.close(), EBADF);
   EXPECT_EQ(stale.close(), 0);
+}
+
+// The lock belongs to the open file description: a second open of the same file, even in this
+// process, is refused until the first is closed. Devices are not locked by the callers.
+TEST(FileDescriptor, ExclusiveLockHoldsUntilTheClose) {
+  char name[] = "/tmp/host-lock-XXXXXX";
+  const int created = ::mkstemp(name);
+  ASSERT_GE(created, 0);
+  FileDescriptor first(created);
+  FileDescriptor second(::open(name, O_WRONLY | O_CLOEXEC));
+  ::unlink(name);
+  ASSERT_TRUE(second.isOpen());
+  EXPECT_EQ(first.lockExclusively(), 0);
+  EXPECT_EQ(first.lockExclusively(), 0) << "taken again by its holder";
+  EXPECT_EQ(second.lockExclusively(), EAGAIN);
+  EXPECT_EQ(first.close(), 0);
+  EXPECT_EQ(second.lockExclusively(), 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "name_lookup.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "file_descriptor.h"
+#include "host_faults.h"
 
 namespace host {
 namespace {
@@ -100,6 +103,59 @@ TEST_F(NameLookup, TellsAMissingDirectoryFromAMissingFile) {
   for (const Case& c : cases) {
     EXPECT_EQ(resolveIgnoringCase(path(c.asked)).directoryMissing, c.directoryMissing) << c.asked;
   }
+}
+
+// A dangling link names no file yet: a real file of another spelling goes first, and the link
+// is taken only when nothing else matches, so that creating through it makes the file it names.
+TEST_F(NameLookup, ADanglingLinkGivesWayToARealFile) {
+  put("PROG.ZLT");
+  fs::create_symlink("nowhere", path("PROG.zlt"));
+  fs::create_symlink("nowhere", path("LINK.bin"));
+  fs::create_symlink("nowhere", path("Out.bin"));
+  fs::create_symlink("nowhere", path("OUT.BIN"));
+  fs::create_directories(path("Sub"));
+  fs::create_symlink("nowhere", path("sub"));
+  struct Case {
+    std::string asked;
+    std::string found;
+  };
+  const Case cases[] = {
+      {"PROG.zlt", "PROG.ZLT"}, {"prog.zlt", "PROG.ZLT"}, {"link.bin", "LINK.bin"}, {"LINK.bin", "LINK.bin"},
+      {"Out.bin", "Out.bin"},   {"out.bin", "OUT.BIN"},   {"sub/x", "Sub/x"},
+  };
+  for (const Case& c : cases) {
+    const ResolvedPath resolved = resolveIgnoringCase(path(c.asked));
+    EXPECT_EQ(resolved.path, path(c.found)) << c.asked;
+    EXPECT_EQ(resolved.error, 0) << c.asked;
+    EXPECT_FALSE(resolved.directoryMissing) << c.asked;
+  }
+}
+
+// A directory that cannot be listed (a drop box, mode 733, to anyone but its owner) tells
+// nothing about other spellings: a look-up that needs its listing fails with the refusal. An
+// exact spelling needs no listing.
+TEST_F(NameLookup, ADirectoryThatCannotBeListedIsAnError) {
+  put("box/PROG.ZLT");
+  fs::create_directories(path("box/Sub"));
+  ::chmod(dir_.c_str(), 0755);
+  ::chmod(path("box").c_str(), static_cast<mode_t>(testing::searchOnlyMode()));
+  // Each case gives 1 when the outcome is as wanted; the look-ups run as a user the mode binds.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
+    const ResolvedPath exact = resolveIgnoringCase(path("box/PROG.ZLT"));
+    const ResolvedPath otherCase = resolveIgnoringCase(path("box/prog.zlt"));
+    const ResolvedPath below = resolveIgnoringCase(path("box/sub/new.bin"));
+    const ResolvedPath exactBelow = resolveIgnoringCase(path("box/Sub/new.bin"));
+    const bool asWanted = exact.error == 0 && exact.path == path("box/PROG.ZLT") && otherCase.error == EACCES &&
+                          below.error == EACCES && exactBelow.error == 0 && exactBelow.path == path("box/Sub/new.bin");
+    ::_exit(asWanted ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod(path("box").c_str(), 0755);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST_F(NameLookup, RelativeNamesStayRelative) {

@@ -16,6 +16,8 @@ enum class CheckSite : std::uint16_t {
   closeHexFile = 0x01B0,
   writeLastBlock = 0x01C9,
   closeZltFile = 0x01D4,
+  // An allocation, wherever in the run it failed.
+  allocation = 0x0203,
 };
 
 }  // namespace srec2zlt

@@ -41,10 +41,12 @@ constexpr ErrorRow errorTable[] = {
     {anyStep, EPERM, Directory::any, 5},
     {anyStep, EISDIR, Directory::any, 5},
     {createOutputBit, ENOSPC, Directory::any, 5},  // no room for a new directory entry
+    {createOutputBit, EAGAIN, Directory::any, 5},  // another run holds NAME.ZLT locked
     {writeBit | closeBit, host::nothingWritten, Directory::any, 101},
     {writeBit | closeBit, ENOSPC, Directory::any, 101},
     {writeBit | closeBit, EDQUOT, Directory::any, 101},
     {writeBit | closeBit, EFBIG, Directory::any, 101},
+    {anyStep, ENOMEM, Directory::any, outOfMemoryError},
     {anyStep, EROFS, Directory::any, 150},
     {anyStep, ENXIO, Directory::any, 151},
     {anyStep, ENODEV, Directory::any, 151},

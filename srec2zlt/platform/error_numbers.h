@@ -8,6 +8,8 @@ namespace srec2zlt {
 enum class FileStep { openInput, createOutput, read, write, close };
 
 inline constexpr int positionBeyondLineError = 201;
+// The runtime error for memory that ran out: an allocation that failed, or ENOMEM from the system.
+inline constexpr int outOfMemoryError = 203;
 
 // The error number that reports errnoValue (or host::nothingWritten) raised at the given step.
 // directoryMissing: the name lookup found a directory of the path missing (only consulted for

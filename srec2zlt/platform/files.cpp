@@ -8,51 +8,71 @@
 
 #include <cerrno>
 
+#include "interrupted_calls.h"
 #include "name_lookup.h"
 #include "write_all.h"
 
 namespace srec2zlt {
 
-OpenResult openForReading(const std::string& name) {
+using host::retryInterrupted;
+
+namespace {
+
+// Opens the name the case-insensitive look-up finds; a look-up that could not be made fails the
+// open with its errno.
+OpenResult openResolved(const std::string& name, int flags) {
   const host::ResolvedPath resolved = host::resolveIgnoringCase(name);
   OpenResult result;
   result.directoryMissing = resolved.directoryMissing;
-  const int fd = ::open(resolved.path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (resolved.error != 0) {
+    result.error = resolved.error;
+    return result;
+  }
+  const int fd = retryInterrupted([&] { return ::open(resolved.path.c_str(), flags, 0666); });
   if (fd < 0) {
     result.error = errno;
     return result;
   }
   result.file = FileDescriptor(fd);
-  struct stat status;
-  if (fstat(fd, &status) != 0) {
-    result.error = errno;
-  } else if (S_ISDIR(status.st_mode)) {
-    result.error = EISDIR;
-  }
+  return result;
+}
+
+int statusOf(const FileDescriptor& file, struct stat& status) {
+  return retryInterrupted([&] { return ::fstat(file.get(), &status); }) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+OpenResult openForReading(const std::string& name) {
+  OpenResult result = openResolved(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (result.error != 0) return result;
+  struct stat status {};
+  result.error = statusOf(result.file, status);
+  if (result.error == 0 && S_ISDIR(status.st_mode)) result.error = EISDIR;
   if (result.error != 0) result.file = FileDescriptor();
   return result;
 }
 
 OpenResult createForWriting(const std::string& name, const FileDescriptor& input) {
-  const host::ResolvedPath resolved = host::resolveIgnoringCase(name);
-  OpenResult result;
-  result.directoryMissing = resolved.directoryMissing;
-  // No O_TRUNC yet: the file is emptied only once it is known not to be NAME.HEX itself.
-  const int fd = ::open(resolved.path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    result.error = errno;
-    return result;
+  // No O_TRUNC yet: the file is emptied only once it is known not to be NAME.HEX itself, and
+  // not to be another run's output.
+  OpenResult result = openResolved(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC);
+  if (result.error != 0) return result;
+  struct stat outputStatus {};
+  struct stat inputStatus {};
+  result.error = statusOf(result.file, outputStatus);
+  if (result.error == 0) result.error = statusOf(input, inputStatus);
+  if (result.error == 0 && outputStatus.st_dev == inputStatus.st_dev && outputStatus.st_ino == inputStatus.st_ino) {
+    result.error = EACCES;
   }
-  result.file = FileDescriptor(fd);
-  struct stat outputStatus;
-  struct stat inputStatus;
+  // Another run that writes the same NAME.ZLT (make -j with one target twice) holds it to its
+  // end: this one is refused before it empties the file. Devices and pipes are shared by nature
+  // and not locked.
+  if (result.error == 0 && S_ISREG(outputStatus.st_mode)) result.error = result.file.lockExclusively();
   // An empty file is not truncated: that would change nothing, and ext4 would then write the
   // whole new file back at its close (its guard for files rewritten in place).
-  if (fstat(fd, &outputStatus) != 0 || fstat(input.get(), &inputStatus) != 0) {
-    result.error = errno;
-  } else if (outputStatus.st_dev == inputStatus.st_dev && outputStatus.st_ino == inputStatus.st_ino) {
-    result.error = EACCES;
-  } else if (S_ISREG(outputStatus.st_mode) && outputStatus.st_size > 0 && ftruncate(fd, 0) != 0) {
+  if (result.error == 0 && S_ISREG(outputStatus.st_mode) && outputStatus.st_size > 0 &&
+      retryInterrupted([&] { return ::ftruncate(result.file.get(), 0); }) != 0) {
     result.error = errno;
   }
   if (result.error != 0) result.file = FileDescriptor();
@@ -60,11 +80,9 @@ OpenResult createForWriting(const std::string& name, const FileDescriptor& input
 }
 
 ReadResult readBlock(const FileDescriptor& file, std::span<std::uint8_t> buffer) {
-  for (;;) {
-    const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
-    if (got >= 0) return {static_cast<std::size_t>(got), 0};
-    if (errno != EINTR) return {0, errno};
-  }
+  const ssize_t got = retryInterrupted([&] { return ::read(file.get(), buffer.data(), buffer.size()); });
+  if (got < 0) return {0, errno};
+  return {static_cast<std::size_t>(got), 0};
 }
 
 int writeBlock(const FileDescriptor& file, std::span<const std::uint8_t> bytes) {

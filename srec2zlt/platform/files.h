@@ -23,7 +23,9 @@ struct OpenResult {
 OpenResult openForReading(const std::string& name);
 
 // Creates NAME.ZLT, or empties the existing one in place (found without regard to case). The
-// file that input is open on is refused (EACCES) instead of being emptied under it.
+// file that input is open on is refused (EACCES) instead of being emptied under it, and so is a
+// regular file that another run holds locked (EAGAIN): the lock is taken before the file is
+// emptied and held until the run ends.
 OpenResult createForWriting(const std::string& name, const FileDescriptor& input);
 
 struct ReadResult {

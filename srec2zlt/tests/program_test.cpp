@@ -1,9 +1,11 @@
 // Runs the built srec2zlt in a temporary directory: exit status, standard output and files apart.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -15,6 +17,7 @@
 
 #include "case_names.h"
 #include "default_signals.h"
+#include "host_faults.h"
 #include "test_support.h"
 
 namespace srec2zlt::testing {
@@ -376,6 +379,164 @@ TEST_F(Program, RoundTripWithObjcopyAndXxd) {
     EXPECT_EQ(back.size(), source.bytes.size()) << source.options;
     EXPECT_TRUE(back == source.bytes) << source.options;
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A host that does not answer as usual: directories that cannot be listed, faults injected into
+// the look-up, interrupted calls, short reads, a second run on the same output, memory that
+// runs out.
+
+std::string bigHex() {
+  return dataRecords(2000, 'B');  // 64,000 data digits: several 10240-byte blocks of NAME.ZLT
+}
+
+// A drop box: its names can be opened but not listed. An exact spelling is used without a
+// listing; a name that would need one fails its open as the directory's refusal, not as
+// "file not found".
+TEST_F(Program, DirectoryThatCannotBeListed) {
+  writeHex(dir);
+  writeFile(dir / "PROG.ZLT", "old");
+  chmod((dir / "PROG.ZLT").c_str(), 0666);
+  chmod(dir.path().c_str(), host::testing::searchOnlyMode());
+  const ProgramResult exact = runProgram(dir.path(), {"PROG"}, {}, host::testing::asAnOrdinaryUser());
+  const ProgramResult otherCase = runProgram(dir.path(), {"prog"}, {}, host::testing::asAnOrdinaryUser());
+  chmod(dir.path().c_str(), 0700);
+  EXPECT_EQ(exact.exitStatus, 0) << exact.standardOutput;
+  EXPECT_EQ(readFile(dir / "PROG.ZLT"), smallZlt);
+  EXPECT_EQ(otherCase.exitStatus, 5);
+  EXPECT_TRUE(isReport(otherCase.standardOutput, 5));
+  EXPECT_FALSE(fileExists(dir / "prog.ZLT"));
+}
+
+// EIO where the look-up lists the directory or reads a name's status fails the open with it.
+// Its number is EIO's own value, 5, by the rule for errno values the table does not name.
+TEST_F(Program, FaultsInTheLookUpFailTheOpen) {
+  if (!host::testing::straceWorks()) GTEST_SKIP() << "needs strace";
+  writeHex(dir);
+  struct Case {
+    const char* what;
+    std::vector<std::string> launcher;
+  };
+  const Case cases[] = {
+      {"opening the directory", host::testing::straceInjecting("openat:error=EIO", dir.path())},
+      {"listing the directory", host::testing::straceInjecting("getdents64:error=EIO")},
+      {"the status of the name", host::testing::straceInjecting("newfstatat:error=EIO", dir / "prog.HEX")},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult run = runProgram(dir.path(), {dir / "prog"}, {}, c.launcher);
+    EXPECT_EQ(run.exitStatus, EIO) << c.what;
+    EXPECT_TRUE(isReport(run.standardOutput, EIO)) << c.what;
+    EXPECT_FALSE(fileExists(dir / "prog.ZLT")) << c.what;
+  }
+}
+
+// A dangling link is no existing file for the look-up: the real file of the other spelling is.
+TEST_F(Program, DanglingLinkDoesNotHideTheInput) {
+  writeFile(dir / "prog.hex", smallHex);
+  std::filesystem::create_symlink("nowhere", dir / "PROG.HEX");
+  const ProgramResult run = runProgram(dir.path(), {"PROG"});
+  EXPECT_EQ(run.exitStatus, 0) << run.standardOutput;
+  EXPECT_EQ(readFile(dir / "PROG.ZLT"), smallZlt);
+  EXPECT_FALSE(fileExists(dir / "nowhere"));
+}
+
+// An interrupted open, status, cut or close is made again or counts as done: the run completes.
+TEST_F(Program, InterruptedCallsDoNotFailTheRun) {
+  if (!host::testing::straceWorks()) GTEST_SKIP() << "needs strace";
+  writeFile(dir / "BIG.HEX", bigHex());
+  const std::string expected = zeltaHexOf(std::string(64000, 'B'));
+  struct Case {
+    const char* what;
+    std::vector<std::string> launcher;
+  };
+  const Case cases[] = {
+      {"closing NAME.HEX", host::testing::straceInjecting("close:error=EINTR", dir / "BIG.HEX")},
+      // In a plain build this is the run's fourth close (inject=close:error=EINTR:when=4); the
+      // loaders of other builds close more files first.
+      {"closing NAME.ZLT", host::testing::straceInjecting("close:error=EINTR", dir / "BIG.ZLT")},
+      {"opening NAME.HEX", host::testing::straceInjecting("openat:error=EINTR:when=1", dir / "BIG.HEX")},
+      {"creating NAME.ZLT", host::testing::straceInjecting("openat:error=EINTR:when=1", dir / "BIG.ZLT")},
+      {"the status of NAME.ZLT", host::testing::straceInjecting("newfstatat:error=EINTR:when=1+2", dir / "BIG.ZLT")},
+      {"emptying NAME.ZLT", host::testing::straceInjecting("ftruncate:error=EINTR:when=1", dir / "BIG.ZLT")},
+  };
+  for (const Case& c : cases) {
+    writeFile(dir / "BIG.ZLT", std::string(70000, 'x'));  // longer than the output: it is emptied
+    const ProgramResult run = runProgram(dir.path(), {"BIG"}, {}, c.launcher);
+    EXPECT_EQ(run.exitStatus, 0) << c.what << ": " << run.standardOutput;
+    EXPECT_TRUE(readFile(dir / "BIG.ZLT") == expected) << c.what;
+  }
+}
+
+// Reads that return half of what they ask for (a network or FUSE file system).
+TEST_F(Program, ShortReadsConvertTheWholeInput) {
+  writeFile(dir / "BIG.HEX", bigHex());
+  const ProgramResult run = runProgram(dir.path(), {"BIG"}, {}, host::testing::withHalvedReads());
+  EXPECT_EQ(run.exitStatus, 0) << run.standardOutput;
+  EXPECT_TRUE(readFile(dir / "BIG.ZLT") == zeltaHexOf(std::string(64000, 'B')));
+}
+
+// Two runs on one NAME.ZLT (make -j with one target twice): the second is refused before it
+// empties the file or writes a byte, and the first completes.
+TEST_F(Program, SecondRunOnTheSameOutputIsRefused) {
+  FifoInput input(dir / "PROG.HEX");
+  const std::string records = bigHex();
+  const pid_t first = fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    setsid();
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(252);
+    host::testing::resetSignalsToDefault();
+    if (chdir(dir.path().c_str()) != 0) _exit(250);
+    execl(SREC2ZLT_PATH, SREC2ZLT_PATH, "PROG", static_cast<char*>(nullptr));
+    _exit(251);
+  }
+  ASSERT_TRUE(input.waitForReader());
+  // Enough for one block, which the first run hands to the system while it waits for the rest.
+  input.write(records.substr(0, records.size() / 2));
+  ASSERT_TRUE(pollUntil([&] { return readFile(dir / "PROG.ZLT").size() >= 10240; }));
+  const std::string meanwhile = readFile(dir / "PROG.ZLT");
+
+  // The second run opens the same named pipe and would empty the same NAME.ZLT.
+  const ProgramResult second = runProgram(dir.path(), {"PROG"});
+  EXPECT_EQ(second.exitStatus, 5);
+  EXPECT_TRUE(isReport(second.standardOutput, 5));
+  EXPECT_TRUE(readFile(dir / "PROG.ZLT") == meanwhile) << "the second run changed the first one's output";
+
+  input.write(records.substr(records.size() / 2));
+  input.close();
+  int status = 0;
+  ASSERT_TRUE(pollUntil([&] { return waitpid(first, &status, WNOHANG) == first; }));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(readFile(dir / "PROG.ZLT") == zeltaHexOf(std::string(64000, 'B')));
+}
+
+// Memory that runs out, at any step of a run, ends it with runtime error 203, never with an
+// abort. The limits scanned lie just below the least the run needs.
+TEST_F(Program, MemoryThatRunsOutIsARuntimeError) {
+  if (host::testing::underAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space";
+  writeHex(dir);
+  const auto runUnder = [&](long limitKiB) {
+    return runProgram(dir.path(), {"PROG"}, [limitKiB] {
+      const rlimit limit{static_cast<rlim_t>(limitKiB) * 1024, static_cast<rlim_t>(limitKiB) * 1024};
+      setrlimit(RLIMIT_AS, &limit);
+    });
+  };
+  const long least =
+      host::testing::smallestLimitThatCompletes([&](long limitKiB) { return runUnder(limitKiB).exitStatus == 0; }, 4);
+  ASSERT_GT(least, 0);
+  bool reported = false;
+  for (long limitKiB = least - 4; limitKiB > 0 && limitKiB >= least - 512; limitKiB -= 4) {
+    const ProgramResult run = runUnder(limitKiB);
+    // Below the band the dynamic loader itself gives up (127) before the program runs.
+    ASSERT_TRUE(run.exitStatus == 203 || run.exitStatus == 127 || run.exitStatus == 0)
+        << "under " << limitKiB << " KiB: status " << run.exitStatus << ", " << run.standardOutput;
+    if (run.exitStatus == 203) {
+      EXPECT_TRUE(isReport(run.standardOutput, 203)) << limitKiB;
+      reported = true;
+    }
+  }
+  EXPECT_TRUE(reported) << "no limit between " << least - 512 << " and " << least << " KiB met an allocation";
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "default_signals.h"
+#include "host_faults.h"
 
 #include "test_support.h"
 
@@ -147,12 +148,8 @@ int placeOfTheLastModeChange(const std::string& trace) {
   return last;
 }
 
-bool straceWorks() {
-  return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0;
-}
-
 TEST(RestoreInterrupted, ASignalDuringTheRestoreStillLeavesTheModeBack) {
-  if (!straceWorks()) GTEST_SKIP() << "needs strace";
+  if (!host::testing::straceWorks()) GTEST_SKIP() << "needs strace";
   TemporaryDirectory dir;
   const std::string hexRecords = dataRecords(3, 'A');
   writeFile(dir / "PROG.HEX", hexRecords);

@@ -123,7 +123,7 @@ bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 }
 
 ProgramResult runProgram(const std::string& directory, const std::vector<std::string>& arguments,
-                         const std::function<void()>& inChild) {
+                         const std::function<void()>& inChild, const std::vector<std::string>& launcher) {
   const std::string outputPath = temporaryName();
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -139,7 +139,7 @@ ProgramResult runProgram(const std::string& directory, const std::vector<std::st
     closefrom(3);  // whatever the test runner left open would count against the limits
     host::testing::resetSignalsToDefault();
     if (inChild) inChild();
-    execProgram(directory, arguments);
+    execProgram(directory, arguments, launcher);
   }
   ProgramResult result;
   result.exitStatus = waitWithDeadline(pid, std::chrono::seconds(60));

@@ -42,9 +42,10 @@ struct ProgramResult {
 
 // Runs srec2zlt in directory with the arguments, in a session of its own without a
 // controlling terminal, standard input from /dev/null. inChild runs just before exec, after
-// the signals have been reset.
+// the signals have been reset; a launcher (env, setpriv, a tracer) is started with the program
+// and its arguments behind its own words.
 ProgramResult runProgram(const std::string& directory, const std::vector<std::string>& arguments,
-                         const std::function<void()>& inChild = {});
+                         const std::function<void()>& inChild = {}, const std::vector<std::string>& launcher = {});
 
 // A run of srec2zlt on a pseudo-terminal of its own, with standard output to a file. inChild
 // runs just before exec, after the signals have been reset; a launcher (a tracer, say) is

@@ -14,6 +14,8 @@ enum class CheckSite : std::uint16_t {
   writeByte = 0x0331,
   closeInput = 0x03B8,
   closeOutput = 0x03E2,
+  // An allocation, wherever in the run it failed.
+  allocation = 0x0412,
 };
 
 }  // namespace zlt2bin

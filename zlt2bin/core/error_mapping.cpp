@@ -48,6 +48,8 @@ constexpr Row table[] = {
     {ENOSPC, anyStep, errorDiskFull},
     {EDQUOT, anyStep, errorDiskFull},
     {EFBIG, anyStep, errorDiskFull},
+    // The system itself ran out of memory for the call (a directory's listing, say).
+    {ENOMEM, anyStep, errorOutOfMemory},
     {EIO, anyStep, errorDeviceIo},
     {ENOMEDIUM, anyStep, errorDeviceIo},
     {EMEDIUMTYPE, anyStep, errorDeviceIo},

@@ -4,6 +4,7 @@
 namespace zlt2bin {
 
 // The error numbers that the tool raises; each has its text in messages.cpp.
+inline constexpr int errorOutOfMemory = 7;
 inline constexpr int errorDeviceIo = 57;
 inline constexpr int errorDiskFull = 61;
 inline constexpr int errorInputPastEnd = 62;

@@ -23,26 +23,28 @@ bool isForbiddenByte(unsigned char byte) {
 }
 
 // The component as DOS would spell it: a ninth character before any dot starts the
-// extension, so a dot is put in front of it. Returns its length there, or 0 when that leaves a
-// second dot.
-std::size_t eightThreeLength(std::string_view component) {
+// extension, so a dot is put in front of it, and a dot with nothing behind it is no extension
+// at all ("D." is "D"). Empty when that leaves a second dot.
+std::string eightThreeSpelling(std::string_view component) {
   const std::size_t firstDot = component.find('.');
   if (firstDot == std::string_view::npos) {
-    return component.size() + (component.size() > longestNamePart ? 1 : 0);
+    if (component.size() <= longestNamePart) return std::string(component);
+    return std::string(component.substr(0, longestNamePart)) + '.' + std::string(component.substr(longestNamePart));
   }
-  if (firstDot > longestNamePart) return 0;
-  if (component.find('.', firstDot + 1) != std::string_view::npos) return 0;
-  return component.size();
+  if (firstDot > longestNamePart) return {};
+  if (component.find('.', firstDot + 1) != std::string_view::npos) return {};
+  if (firstDot + 1 == component.size() && firstDot > 0) return std::string(component.substr(0, firstDot));
+  return std::string(component);
 }
 
-std::string joinPath(bool absolute, std::size_t climbs, const std::vector<std::string_view>& kept) {
+std::string joinPath(bool absolute, std::size_t climbs, const std::vector<std::string>& kept) {
   std::string path = absolute ? "/" : "";
   auto append = [&path, absolute](std::string_view part) {
     if (path.size() > (absolute ? 1u : 0u)) path += '/';
     path += part;
   };
   for (std::size_t i = 0; i < climbs; ++i) append("..");
-  for (std::string_view component : kept) append(component);
+  for (const std::string& component : kept) append(component);
   return path.empty() ? "." : path;
 }
 
@@ -56,15 +58,13 @@ CheckedName checkFileName(std::string_view name, std::string_view currentDirecto
 
   const bool absolute = !name.empty() && host::isPathSeparator(name.front());
   const std::size_t depthAvailable = absolute ? 0 : host::pathComponents(currentDirectory).size();
-  std::vector<std::string_view> kept;
-  std::vector<std::size_t> keptLengths;
+  std::vector<std::string> kept;
   std::size_t climbs = 0;
   for (std::string_view component : host::pathComponents(name)) {
     if (component == ".") continue;
     if (component == "..") {
       if (!kept.empty()) {
         kept.pop_back();
-        keptLengths.pop_back();
       } else if (climbs < depthAvailable) {
         ++climbs;
       } else {
@@ -72,14 +72,13 @@ CheckedName checkFileName(std::string_view name, std::string_view currentDirecto
       }
       continue;
     }
-    const std::size_t length = eightThreeLength(component);
-    if (length == 0) return {errorBadFileName, {}};
-    kept.push_back(component);
-    keptLengths.push_back(length);
+    std::string spelling = eightThreeSpelling(component);
+    if (spelling.empty()) return {errorBadFileName, {}};
+    kept.push_back(std::move(spelling));
   }
 
   std::size_t fullLength = 0;
-  for (std::size_t length : keptLengths) fullLength += 1 + length;
+  for (const std::string& component : kept) fullLength += 1 + component.size();
   if (fullLength > longestFullPath) return {errorBadFileName, {}};
   return {0, joinPath(absolute, climbs, kept)};
 }

@@ -29,8 +29,9 @@ struct CheckedName {
 //
 // systemPath is relative when the name is: the climbs into currentDirectory as leading "..",
 // then the name's remaining components, or "." when none remain. It keeps the user's letter
-// case and gets no inserted dots; "." and ".." are already resolved, so what was checked is
-// what Linux opens, whatever symlinks the name passes through.
+// case and spells each component as the old system held it (the inserted dot in, an empty
+// extension's dot out: ABCDEFGHIJ/ is ABCDEFGH.IJ/, D./ is D/); "." and ".." are already
+// resolved, so what was checked is what Linux opens, whatever symlinks the name passes through.
 CheckedName checkFileName(std::string_view name, std::string_view currentDirectory);
 
 }  // namespace zlt2bin

@@ -2,6 +2,8 @@
 // from its pieces. No system calls here.
 #include "messages.h"
 
+#include <algorithm>
+
 #include "code_location.h"
 #include "error_mapping.h"
 
@@ -16,6 +18,7 @@ struct Message {
 // A text for every error number the tool raises and for every piece of an ending; any other
 // number shows as "Unprintable error".
 constexpr Message table[] = {
+    {errorOutOfMemory, "Out of memory"},
     {errorDeviceIo, "Device I/O error"},
     {errorDiskFull, "Disk full"},
     {errorInputPastEnd, "Input past end of file"},
@@ -50,20 +53,31 @@ std::string_view messageText(int number) {
   return (message != nullptr ? message : find(messageUnprintableError))->text;
 }
 
-std::string formatFailureReport(int errorNumber, std::uint16_t locationHigh, CheckSite site) {
+std::size_t putFailureReport(char* to, int errorNumber, std::uint16_t locationHigh, CheckSite site) {
+  std::size_t length = 0;
+  const auto put = [&](std::string_view piece) {
+    const std::size_t taken = std::min(piece.size(), failureReportCapacity - length);
+    piece.copy(to + length, taken);
+    length += taken;
+  };
   // Only error numbers select an error text; the report pieces above 255 are not errors.
   const bool isError = errorNumber >= 1 && errorNumber <= 255;
-  std::string report = "\r\n";
-  report += messageText(isError ? errorNumber : messageUnprintableError);
-  report += messageText(messageIn);
-  report += messageText(messageModule);
-  report += moduleName;
-  report += messageText(messageAtAddress);
+  put("\r\n");
+  put(messageText(isError ? errorNumber : messageUnprintableError));
+  put(messageText(messageIn));
+  put(messageText(messageModule));
+  put(moduleName);
+  put(messageText(messageAtAddress));
   char location[host::codeLocationLength];
   host::putCodeLocation(location, locationHigh, static_cast<std::uint16_t>(site));
-  report.append(location, sizeof location);
-  report += "\r\n";
-  return report;
+  put({location, sizeof location});
+  put("\r\n");
+  return length;
+}
+
+std::string formatFailureReport(int errorNumber, std::uint16_t locationHigh, CheckSite site) {
+  char report[failureReportCapacity];
+  return {report, putFailureReport(report, errorNumber, locationHigh, site)};
 }
 
 }  // namespace zlt2bin

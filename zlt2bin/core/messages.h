@@ -2,6 +2,7 @@
 // of the error report. No system calls here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,5 +27,11 @@ std::string_view messageText(int number);
 // " at address ", the code location as XXXX:XXXX in capital hex digits (its second half names
 // the check site), CR LF.
 std::string formatFailureReport(int errorNumber, std::uint16_t locationHigh, CheckSite site);
+
+// Room for the longest report: the longest text of the table with the fixed pieces.
+inline constexpr std::size_t failureReportCapacity = 128;
+// The same report written into to, which has room for failureReportCapacity bytes; returns its
+// length. Allocates nothing, so the ending for a failed allocation can use it.
+std::size_t putFailureReport(char* to, int errorNumber, std::uint16_t locationHigh, CheckSite site);
 
 }  // namespace zlt2bin

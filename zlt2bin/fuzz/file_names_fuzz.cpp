@@ -5,9 +5,11 @@
 // 64 for a forbidden byte, a component with a second dot (counting the dot put behind an
 // eighth character), a climb above the root or a full path of more than 129 characters; else
 // accepted. An accepted name must hold no forbidden byte, and its path must name the same
-// place as the name resolved against the current directory, with "." and ".." resolved, no
-// component with two dots or more than 8 characters before its dot, and a last component that
-// is the extension's with at most 8 characters before it.
+// place as the name resolved against the current directory, each of the name's components
+// spelt as the old system holds it (a dot put behind an eighth character, a dot with nothing
+// behind it dropped), with "." and ".." resolved, no component with two dots or more than 8
+// characters before its dot, and a last component that is the extension's with at most 8
+// characters before it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -61,17 +63,22 @@ bool resolve(std::string_view path, std::vector<std::string>& stack) {
   return true;
 }
 
-// The component's length as DOS holds it, or 0 when it ends with two dots.
-std::size_t oldLength(const std::string& part) {
+// The component as DOS holds it, or "" when that has two dots.
+std::string oldSpelling(const std::string& part) {
   std::size_t dots = 0;
   std::size_t firstDot = std::string::npos;
   for (std::size_t i = 0; i < part.size(); ++i) {
     if (part[i] != '.') continue;
     if (dots++ == 0) firstDot = i;
   }
-  if (dots == 0) return part.size() > 8 ? part.size() + 1 : part.size();
-  if (dots > 1 || firstDot > 8) return 0;
-  return part.size();
+  if (dots == 0) return part.size() > 8 ? part.substr(0, 8) + "." + part.substr(8) : part;
+  if (dots > 1 || firstDot > 8) return "";
+  if (firstDot > 0 && firstDot + 1 == part.size()) return part.substr(0, firstDot);
+  return part;
+}
+
+std::size_t oldLength(const std::string& part) {
+  return oldSpelling(part).size();
 }
 
 int referenceVerdict(std::string_view name, std::string_view cwd) {
@@ -143,7 +150,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     resolve(cwd, fromName);
     resolve(cwd, fromPath);
   }
-  if (!resolve(name, fromName)) fail("an accepted name climbs above the root");
+  std::string spelt = nameAbsolute ? "/" : "";
+  for (const std::string& part : components(name)) {
+    spelt += (part == "." || part == "..") ? part : oldSpelling(part);
+    spelt += '/';
+  }
+  if (!resolve(spelt, fromName)) fail("an accepted name climbs above the root");
   if (!resolve(path, fromPath) || fromName != fromPath) fail("the path names another place than the name");
 
   // Its components: leading climbs, then the name's own, each a valid old-style name.

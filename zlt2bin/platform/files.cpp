@@ -9,10 +9,14 @@
 #include <cstdint>
 #include <utility>
 
+#include "interrupted_calls.h"
+#include "name_lookup.h"
 #include "write_all.h"
 
 namespace zlt2bin {
 namespace {
+
+using host::retryInterrupted;
 
 // A file named by the user must not become the controlling terminal, and a named pipe must
 // not hold the open while Ctrl-C is still a key: opens do not wait, and the file is then
@@ -28,19 +32,33 @@ OpenResult failed(int errnoValue, FileStep step) {
   return {FileDescriptor(), errnoValue, step};
 }
 
+int openPath(const std::string& path, int flags) {
+  return retryInterrupted([&] { return ::open(path.c_str(), flags | openFlags, 0666); });
+}
+
+int statusOf(int fd, struct stat& status) {
+  return retryInterrupted([&] { return ::fstat(fd, &status); }) == 0 ? 0 : errno;
+}
+
 // Creates a missing file empty and closes it. Without O_EXCL, so that a dangling symbolic link
 // creates the file it names; another process creating the file meanwhile is fine too.
 int createEmpty(const std::string& path) {
-  FileDescriptor created(::open(path.c_str(), O_WRONLY | O_CREAT | openFlags, 0666));
+  FileDescriptor created(openPath(path, O_WRONLY | O_CREAT));
   if (!created.isOpen()) return errno;
   return created.close();
 }
 
-OpenResult openCreatingMissing(const std::string& path, int access, FileStep openStep, FileStep createStep) {
-  FileDescriptor file(::open(path.c_str(), access | openFlags));
+// Opens the name that the case-insensitive look-up finds for systemPath, creating it first when
+// it is missing. A look-up that could not be made (a directory that cannot be listed) fails the
+// open: the file may well exist in another spelling, and must not be created beside it.
+OpenResult openCreatingMissing(const std::string& systemPath, int access, FileStep openStep, FileStep createStep) {
+  const host::ResolvedPath resolved = host::resolveIgnoringCase(systemPath);
+  if (resolved.error != 0) return failed(resolved.error, openStep);
+  const std::string& path = resolved.path;
+  FileDescriptor file(openPath(path, access));
   if (!file.isOpen() && errno == ENOENT) {
     if (const int error = createEmpty(path); error != 0) return failed(error, createStep);
-    file = FileDescriptor(::open(path.c_str(), access | openFlags));
+    file = FileDescriptor(openPath(path, access));
   }
   if (!file.isOpen()) return failed(errno, openStep);
   waitOnReadsAndWrites(file.get());
@@ -49,6 +67,14 @@ OpenResult openCreatingMissing(const std::string& path, int access, FileStep ope
 
 bool sameFile(const struct stat& left, const struct stat& right) {
   return left.st_dev == right.st_dev && left.st_ino == right.st_ino;
+}
+
+// Whether the file is the regular file that standard output writes into: the listing would
+// then be written into the file that is being read or written at positions (zlt2bin > PROG.zlt
+// reads its own listing until the disk is full).
+bool isStandardOutput(const struct stat& file) {
+  struct stat output {};
+  return statusOf(STDOUT_FILENO, output) == 0 && S_ISREG(output.st_mode) && sameFile(file, output);
 }
 
 // What cutOutput() reaches from a signal handler: plain loads and stores that cannot tear.
@@ -63,8 +89,9 @@ OpenResult openInput(const std::string& systemPath) {
   if (opened.error != 0) return opened;
   // Linux opens a directory for reading without complaint; reading it is refused later.
   struct stat status {};
-  if (::fstat(opened.file.get(), &status) != 0) return failed(errno, FileStep::openInput);
+  if (const int error = statusOf(opened.file.get(), status); error != 0) return failed(error, FileStep::openInput);
   if (S_ISDIR(status.st_mode)) return failed(EISDIR, FileStep::openInput);
+  if (isStandardOutput(status)) return failed(EACCES, FileStep::openInput);
   return opened;
 }
 
@@ -73,35 +100,43 @@ OpenResult openOutput(const std::string& systemPath, const FileDescriptor& input
   if (opened.error != 0) return opened;
   struct stat output {};
   struct stat inputStatus {};
-  if (::fstat(opened.file.get(), &output) != 0 || ::fstat(input.get(), &inputStatus) != 0) {
-    return failed(errno, FileStep::openOutput);
-  }
-  if (sameFile(output, inputStatus)) return failed(EACCES, FileStep::openOutput);
+  int error = statusOf(opened.file.get(), output);
+  if (error == 0) error = statusOf(input.get(), inputStatus);
+  if (error == 0 && (sameFile(output, inputStatus) || isStandardOutput(output))) error = EACCES;
+  // Another run on the same NAME.bin would write between this run's bytes and cut the file
+  // under it: the first run holds it to its end, before a byte is written or anything cut.
+  // Devices (/dev/null, /dev/full) are shared by nature and not locked.
+  if (error == 0 && S_ISREG(output.st_mode)) error = opened.file.lockExclusively();
+  if (error != 0) return failed(error, FileStep::openOutput);
   return opened;
 }
 
 ssize_t readPairAt(int fd, unsigned char (&pair)[2], off_t offset) {
-  ssize_t got;
-  do {
-    got = ::pread(fd, pair, sizeof pair, offset);
-  } while (got < 0 && errno == EINTR);
+  // A read may return fewer bytes than remain (a network or FUSE file system, a signal): the
+  // rest is asked for again, so that only the end of the file makes the count short.
+  ssize_t got = 0;
+  while (got < 2) {
+    const ssize_t more = retryInterrupted(
+        [&] { return ::pread(fd, pair + got, sizeof pair - static_cast<std::size_t>(got), offset + got); });
+    if (more < 0) got = -1;
+    if (more <= 0) break;
+    got += more;
+  }
   for (ssize_t i = got < 0 ? 0 : got; i < 2; ++i) pair[i] = 0x00;
   return got;
 }
 
 int writeByteAt(int fd, unsigned char byte, off_t offset) {
-  ssize_t put;
-  do {
-    put = ::pwrite(fd, &byte, 1, offset);
-  } while (put < 0 && errno == EINTR);
+  const ssize_t put = retryInterrupted([&] { return ::pwrite(fd, &byte, 1, offset); });
   if (put == 1) return 0;
   return put == 0 ? host::nothingWritten : errno;
 }
 
 void cutAtEveryEnding(int fd) {
   struct stat status {};
-  // Devices and pipes have no length to cut.
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
+  // Devices and pipes have no length to cut. A file whose kind cannot be learnt is cut all the
+  // same: a failed cut is reported at the normal end, a stale tail never would be.
+  if (statusOf(fd, status) == 0 && !S_ISREG(status.st_mode)) return;
   outputLength.store(0);
   outputToCut.store(fd);
 }
@@ -116,13 +151,11 @@ int cutOutput() {
   const auto length = static_cast<off_t>(outputLength.load());
   const int savedErrno = errno;
   int outcome = 0;
-  // Only a file longer than the bytes written is cut; any other is not touched.
+  // A file no longer than the bytes written is not touched. When its length cannot be learnt
+  // it is cut anyway: cutting to the bytes written is right whatever the length was.
   struct stat status {};
-  if (::fstat(fd, &status) != 0) {
-    outcome = errno;
-  } else if (status.st_size > length && ::ftruncate(fd, length) != 0) {
-    outcome = errno;
-  }
+  const bool longer = statusOf(fd, status) != 0 || status.st_size > length;
+  if (longer && retryInterrupted([&] { return ::ftruncate(fd, length); }) != 0) outcome = errno;
   errno = savedErrno;
   return outcome;
 }

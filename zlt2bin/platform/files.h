@@ -22,16 +22,22 @@ struct OpenResult {
 };
 
 // Opens the existing file read-only; a missing one is first created empty (mode 0666 less the
-// umask) and closed. A dangling symbolic link is followed, as the shell's > does: the file it
-// names is created. A directory of that name is refused.
+// umask) and closed. Each existing component of systemPath is found without regard to case
+// (host::resolveIgnoringCase); a look-up that cannot be made fails the open with its errno. A
+// dangling symbolic link is followed, as the shell's > does: the file it names is created. A
+// directory of that name is refused, and so is the regular file standard output writes into
+// (EACCES).
 OpenResult openInput(const std::string& systemPath);
 
 // The same for writing only. An existing file is not shortened. The file that input is open on
-// is refused (EACCES) before a byte is written to it.
+// and the regular file standard output writes into are refused (EACCES) before a byte is
+// written; a regular file is locked for the rest of the run, and one that another run holds
+// locked is refused (EAGAIN).
 OpenResult openOutput(const std::string& systemPath, const FileDescriptor& input);
 
-// One positioned read of 2 bytes at offset; the bytes it did not get are set to 0x00. Returns
-// the count read (0, 1 or 2), or -1 with errno set.
+// A positioned read of the 2 bytes at offset, read again for the rest when the system returns
+// fewer than remain; the bytes it did not get are set to 0x00. Returns the count read (fewer
+// than 2 only at the end of the file), or -1 with errno set.
 ssize_t readPairAt(int fd, unsigned char (&pair)[2], off_t offset);
 
 // One positioned write of 1 byte at offset. Returns 0, errno, or host::nothingWritten.
@@ -44,7 +50,8 @@ int writeByteAt(int fd, unsigned char byte, off_t offset);
 // From now on cutOutput() cuts fd (when it is a regular file) to the length noted last.
 void cutAtEveryEnding(int fd);
 void noteOutputLength(off_t length);
-// Returns 0 or the errno of the cut; does nothing when no file is to be cut. Async-signal-safe.
+// Returns 0 or the errno of the cut; does nothing when no file is to be cut. A file whose
+// length cannot be learnt is cut all the same. Async-signal-safe.
 int cutOutput();
 // No file is to be cut any more: called before NAME.bin is closed.
 void stopCutting();

@@ -80,7 +80,13 @@ std::optional<Key> RedirectedKeys::nextKey() {
   for (;;) {
     const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
     if (got == 1) return static_cast<Key>(byte);
-    if (got < 0 && errno == EINTR) continue;
+    if (got == 0) return std::nullopt;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd waiting{STDIN_FILENO, POLLIN, 0};
+      if (::poll(&waiting, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    readError_ = errno;
     return std::nullopt;
   }
 }

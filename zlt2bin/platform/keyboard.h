@@ -26,7 +26,14 @@ class TerminalKeys : public KeySource {
 
 class RedirectedKeys : public KeySource {
  public:
+  // No key at the end of the input, or when reading it failed (then readError() says why). A
+  // standard input left non-blocking by the caller is waited on, not taken for its end.
   std::optional<Key> nextKey() override;
+  // 0, or the errno of the read that failed.
+  int readError() const { return readError_; }
+
+ private:
+  int readError_ = 0;
 };
 
 }  // namespace zlt2bin

@@ -40,6 +40,7 @@ TEST(ErrorNumberFor, SameNumberAtEveryStep) {
       {ENOMEDIUM, 57},
       {EMEDIUMTYPE, 57},
       {EREMOTEIO, 57},
+      {ENOMEM, 7},
       // Anything the table does not name is a refusal.
       {ELOOP, 75},
       {EINVAL, 75},

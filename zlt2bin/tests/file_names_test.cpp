@@ -35,7 +35,7 @@ std::string repeat(std::string_view piece, int times) {
   return out;
 }
 
-TEST(CheckFileName, GoodNamesKeepTheUsersSpelling) {
+TEST(CheckFileName, GoodNamesKeepTheUsersLetterCase) {
   expectCases({
       {"PROG.zlt", 0, "PROG.zlt"},
       {"prog.bin", 0, "prog.bin"},
@@ -50,10 +50,15 @@ TEST(CheckFileName, GoodNamesKeepTheUsersSpelling) {
       {"Sub/Deeper\\prog.zlt", 0, "Sub/Deeper/prog.zlt"},
       {"/tmp/prog.zlt", 0, "/tmp/prog.zlt"},
       {"\\tmp\\prog.zlt", 0, "/tmp/prog.zlt"},
-      // Directories may be long, or dotted once, as long as no second dot follows.
-      {"longdirectoryname/prog.zlt", 0, "longdirectoryname/prog.zlt"},
+      // Directories may be long, or dotted once, as long as no second dot follows. They are looked
+      // up as the old system held them: a long one with the dot after its eighth character, one
+      // whose dot has nothing behind it without the dot.
+      {"longdirectoryname/prog.zlt", 0, "longdire.ctoryname/prog.zlt"},
+      {"ABCDEFGHIJ\\PROG.zlt", 0, "ABCDEFGH.IJ/PROG.zlt"},
       {"my.dir/prog.zlt", 0, "my.dir/prog.zlt"},
       {"abcdefgh.ijklmnop/prog.zlt", 0, "abcdefgh.ijklmnop/prog.zlt"},
+      {"D./prog.zlt", 0, "D/prog.zlt"},
+      {"/tmp./x./prog.zlt", 0, "/tmp/x/prog.zlt"},
   });
 }
 
@@ -156,7 +161,7 @@ TEST(CheckFileName, FullPathOfAtMost129Characters) {
 TEST(CheckFileName, InsertedDotsCountTowardsTheLimit) {
   const std::string dirs = repeat("ddddddddd/", 11);
   expectCases({
-      {dirs + "abc.zlt", 0, dirs + "abc.zlt"},
+      {dirs + "abc.zlt", 0, repeat("dddddddd.d/", 11) + "abc.zlt"},
       {dirs + "abcd.zlt", 64, ""},
   });
 }

@@ -15,6 +15,7 @@ TEST(MessageText, EveryTextUnderItsNumber) {
     std::string_view text;
   };
   const Case cases[] = {
+      {7, "Out of memory"},
       {57, "Device I/O error"},
       {61, "Disk full"},
       {62, "Input past end of file"},

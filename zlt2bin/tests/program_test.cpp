@@ -11,6 +11,7 @@
 #include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +20,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -31,6 +34,7 @@
 
 #include "case_names.h"
 #include "default_signals.h"
+#include "host_faults.h"
 #include "terminal_emulator.h"
 #include "test_files.h"
 
@@ -71,6 +75,7 @@ bool setImmutable(const fs::path& path, bool on) {
 struct Limits {
   rlim_t openFiles = RLIM_INFINITY;
   rlim_t fileSize = RLIM_INFINITY;       // SIGXFSZ is ignored, so a write past it fails with EFBIG
+  rlim_t addressSpace = RLIM_INFINITY;   // bytes of address space: memory that runs out
   bool fixedLoadAddress = false;         // address space randomisation off for the child
   bool workingDirectoryRemoved = false;  // the child's working directory is removed before exec
 };
@@ -95,6 +100,7 @@ class Sandbox {
   Sandbox& operator=(const Sandbox&) = delete;
 
   fs::path work() const { return root_ / "work"; }
+  fs::path standardInputFile() const { return root_ / "stdin"; }
   fs::path operator/(const std::string& name) const { return work() / name; }
 
   void put(const std::string& name, const std::string& bytes) const { writeFile(work() / name, bytes); }
@@ -172,6 +178,10 @@ Outcome Sandbox::run(const std::vector<std::string>& arguments, const std::strin
     if (limits.fileSize != RLIM_INFINITY) {
       const rlimit size{limits.fileSize, limits.fileSize};
       if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(126);
+    }
+    if (limits.addressSpace != RLIM_INFINITY) {
+      const rlimit space{limits.addressSpace, limits.addressSpace};
+      if (::setrlimit(RLIMIT_AS, &space) != 0) ::_exit(126);
     }
     if (limits.openFiles != RLIM_INFINITY) {
       const rlimit files{limits.openFiles, limits.openFiles};
@@ -955,6 +965,372 @@ TEST(ProgramClosedHandles, ClosedStandardOutputLosesItsBytes) {
   EXPECT_EQ(t.findRow("Vpisi"), 0) << t.screenDump();
   EXPECT_EQ(t.findRow("4F 79"), 0) << t.screenDump();
   EXPECT_EQ(box.bytesOf("PROG.bin"), "\x4F");
+}
+
+// ---------------------------------------------------------------------------------------------
+// A host that does not answer as usual: directories that cannot be listed, faults injected into
+// the look-up and the file calls, short reads, a second run on the same files, a standard
+// output that is one of the run's files, memory that runs out.
+
+// The program's path as the shell would find it on PATH.
+std::string onPath(const std::string& name) {
+  const char* const path = std::getenv("PATH");
+  std::string directories = path != nullptr ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= directories.size();) {
+    const std::size_t end = std::min(directories.find(':', start), directories.size());
+    const fs::path candidate = fs::path(directories.substr(start, end - start)) / name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    start = end + 1;
+  }
+  return name;
+}
+
+// Words that start zlt2bin behind a launcher (strace, env, setpriv).
+std::vector<std::string> behind(std::vector<std::string> launcher) {
+  if (!launcher.empty()) launcher.front() = onPath(launcher.front());
+  launcher.emplace_back(zlt2binPath);
+  return launcher;
+}
+
+// A drop box: its names can be opened but not listed. A name whose exact spelling exists is
+// used without a listing; one that needs a listing fails its open as the directory's refusal:
+// no empty NAME.zlt is created and no NAME.bin is cut.
+TEST(ProgramHostFaults, DirectoryThatCannotBeListed) {
+  Sandbox box;
+  fs::permissions(box.work().parent_path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  box.put("PROG.ZLT", "4142");
+  box.put("prog.bin", "old bytes");
+  box.put("EXACT.zlt", "4142");
+  box.put("EXACT.bin", "old bytes");
+  for (const char* name : {"prog.bin", "EXACT.bin"}) fs::permissions(box / name, fs::perms::all);
+  const std::vector<std::string> before = box.tree();
+  ::chmod(box.work().c_str(), static_cast<mode_t>(host::testing::searchOnlyMode()));
+  const Outcome otherCase = box.run(behind(host::testing::asAnOrdinaryUser()), "PROG\r");
+  const Outcome exact = box.run(behind(host::testing::asAnOrdinaryUser()), "EXACT\r");
+  ::chmod(box.work().c_str(), 0755);
+  expectCleanExit(otherCase);
+  EXPECT_TRUE(isReport(otherCase.out, answered("PROG"), "Path/File access error"));
+  EXPECT_EQ(box.bytesOf("prog.bin"), "old bytes");
+  expectCleanExit(exact);
+  EXPECT_EQ(exact.out, answered("EXACT") + "41 65 \r\n42 66 \r\n");
+  EXPECT_EQ(box.bytesOf("EXACT.bin"), "AB");
+  EXPECT_EQ(box.tree(), before);
+}
+
+// EIO where the look-up opens or lists the directory or reads a name's status is the open's
+// device error.
+TEST(ProgramHostFaults, FaultsInTheLookUpFailTheOpen) {
+  if (!host::testing::straceWorks()) GTEST_SKIP() << "needs strace";
+  struct Case {
+    const char* what;
+    std::vector<std::string> launcher;
+  };
+  const Case cases[] = {
+      {"opening the directory", host::testing::straceInjecting("openat:error=EIO", ".")},
+      {"listing the directory", host::testing::straceInjecting("getdents64:error=EIO")},
+      {"the status of the name", host::testing::straceInjecting("newfstatat:error=EIO", "prog.zlt")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    box.put("PROG.ZLT", "4142");
+    box.put("prog.bin", "old bytes");
+    const Outcome run = box.run(behind(c.launcher), "prog\r");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_TRUE(isReport(run.out, answered("prog"), "Device I/O error"));
+    EXPECT_EQ(box.tree(), (std::vector<std::string>{"PROG.ZLT", "prog.bin"}));
+    EXPECT_EQ(box.bytesOf("prog.bin"), "old bytes");
+  }
+}
+
+// A ZELTA HEX file of 6,400 data pairs in 200 full lines.
+std::string fullLines() {
+  std::string zlt;
+  for (int line = 0; line < 200; ++line) {
+    for (int pair = 0; pair < 32; ++pair) {
+      constexpr char digits[] = "0123456789ABCDEF";
+      const int value = (line * 32 + pair) % 256;
+      zlt += digits[value / 16];
+      zlt += digits[value % 16];
+    }
+    zlt += "\r\n";
+  }
+  return zlt;
+}
+
+std::string imageOf(const std::string& zlt) {
+  std::string image;
+  for (std::size_t at = 0; at + 1 < zlt.size(); at += 2) {
+    if (zlt[at] == '\r') continue;
+    image += static_cast<char>(std::stoi(zlt.substr(at, 2), nullptr, 16));
+  }
+  return image;
+}
+
+// Reads that return fewer bytes than remain (network and FUSE file systems) are not the end.
+TEST(ProgramHostFaults, ShortReadsDecodeTheWholeInput) {
+  Sandbox box;
+  const std::string zlt = fullLines();
+  box.put("PROG.zlt", zlt);
+  const Outcome run = box.run(behind(host::testing::withHalvedReads()), "PROG\r");
+  expectCleanExit(run);
+  EXPECT_TRUE(box.bytesOf("PROG.bin") == imageOf(zlt)) << box.bytesOf("PROG.bin").value_or("").size() << " bytes";
+}
+
+// An interrupted open, status query, cut or close is made again or counts as done, and a
+// status that cannot be learnt before the final cut does not keep an older tail.
+TEST(ProgramHostFaults, InterruptedAndFailingCallsStillGiveTheWholeImage) {
+  if (!host::testing::straceWorks()) GTEST_SKIP() << "needs strace";
+  struct Case {
+    const char* what;
+    std::string injection;
+    std::string path;
+    bool inputMissing;  // NAME.zlt is created (and closed) first
+  };
+  const Case cases[] = {
+      {"opening NAME.zlt", "openat:error=EINTR:when=1", "PROG.zlt", false},
+      {"opening NAME.bin", "openat:error=EINTR:when=1", "PROG.bin", false},
+      {"creating NAME.zlt", "openat:error=EINTR:when=1", "PROG.zlt", true},
+      {"closing the created NAME.zlt", "close:error=EINTR:when=1", "PROG.zlt", true},
+      {"every status of NAME.bin", "newfstatat:error=EINTR:when=1+2", "PROG.bin", false},
+      {"the cut", "ftruncate:error=EINTR:when=1", "PROG.bin", false},
+      {"closing NAME.bin", "close:error=EINTR", "PROG.bin", false},
+      {"the status before the cuts", "newfstatat:error=EIO:when=3+", "PROG.bin", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    if (!c.inputMissing) box.put("PROG.zlt", "4142");
+    box.put("PROG.bin", "0123456789");
+    const Outcome run = box.run(behind(host::testing::straceInjecting(c.injection, c.path)), "PROG\r");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, answered("PROG") + (c.inputMissing ? "" : "41 65 \r\n42 66 \r\n"));
+    EXPECT_EQ(box.bytesOf("PROG.bin"), c.inputMissing ? "" : "AB");
+  }
+}
+
+// zlt2bin started in the sandbox's working directory with the given standard input and
+// output; returns at once.
+pid_t startZlt2bin(const Sandbox& box, int in, int out) {
+  const std::string work = box.work().string();
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  ::setsid();
+  host::testing::resetSignalsToDefault();
+  const int null = ::open("/dev/null", O_WRONLY);
+  if (::chdir(work.c_str()) != 0 || null < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(null, 2) < 0) {
+    ::_exit(126);
+  }
+  ::close_range(3, ~0u, 0);
+  ::execl(zlt2binPath, zlt2binPath, static_cast<char*>(nullptr));
+  ::_exit(127);
+}
+
+// Waits for the process to end; its wait status, or -1 when it is still running at the deadline
+// (it is then killed).
+int waitForEnd(pid_t pid) {
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return status;
+}
+
+bool pollUntil(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Whether the process is inside one of the system calls (by their numbers), as the kernel says.
+bool insideSystemCall(pid_t pid, std::initializer_list<long> numbers) {
+  const std::optional<std::string> call = readFile("/proc/" + std::to_string(pid) + "/syscall");
+  if (!call) return false;
+  const long number = std::atol(call->c_str());
+  return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+}
+
+// Two runs on one NAME.bin: the first holds it for its whole run, and the second is refused
+// before it writes a byte or cuts anything, so an ending of either cannot cut the other's image.
+TEST(ProgramHostFaults, SecondRunOnTheSameOutputIsRefused) {
+  Sandbox box;
+  std::string zlt;
+  for (int pair = 0; pair < 40000; ++pair) zlt += "4F";
+  box.put("PROG.zlt", zlt);
+  box.put("PROG.bin", std::string(50000, 'x'));
+  int keys[2];
+  int listing[2];
+  ASSERT_EQ(::pipe2(keys, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(listing, O_CLOEXEC), 0);
+  // The first run's listing goes into a pipe that nobody reads: it stops once the pipe is full.
+  const pid_t first = startZlt2bin(box, keys[0], listing[1]);
+  // Should a check fail half-way, the first run must not stay behind, stopped for good.
+  struct EndAtLast {
+    pid_t pid;
+    ~EndAtLast() {
+      if (::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+    }
+  } endAtLast{first};
+  ::close(keys[0]);
+  ::close(listing[1]);
+  ASSERT_EQ(::write(keys[1], "PROG\r", 5), 5);
+  ::close(keys[1]);
+  ASSERT_TRUE(pollUntil([&] { return host::testing::lockedByAnother((box / "PROG.bin").string()); }));
+  // Once its listing pipe is full, the first run waits in a write and writes no more bytes.
+  ASSERT_TRUE(pollUntil([&] {
+    int queued = 0;
+    return ::ioctl(listing[0], FIONREAD, &queued) == 0 && queued == ::fcntl(listing[0], F_GETPIPE_SZ) &&
+           insideSystemCall(first, {SYS_write});
+  }));
+  const std::optional<std::string> meanwhile = box.bytesOf("PROG.bin");
+
+  const Outcome second = box.zlt2bin("PROG\r");
+  expectCleanExit(second);
+  EXPECT_TRUE(isReport(second.out, answered("PROG"), "Permission denied"));
+  EXPECT_EQ(box.bytesOf("PROG.bin"), meanwhile) << "the second run changed the first one's output";
+
+  ::kill(first, SIGTERM);
+  const int status = waitForEnd(first);
+  ::close(listing[0]);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  const std::string written = box.bytesOf("PROG.bin").value_or("");
+  EXPECT_EQ(written, std::string(written.size(), 'O')) << "the first run's ending cuts to its own bytes";
+  EXPECT_GT(written.size(), 0u);
+}
+
+// A standard output that is NAME.zlt would feed the listing back into the input until the disk
+// is full; one that is NAME.bin would mix the listing into the image. Both are refused before
+// anything is decoded.
+TEST(ProgramHostFaults, StandardOutputIntoItsOwnFilesIsRefused) {
+  struct Case {
+    const char* redirection;
+    const char* shown;  // the file standard output writes into
+    std::vector<std::string> tree;
+  };
+  for (const Case& c : {Case{"> RUN.zlt", "RUN.zlt", {"RUN.zlt"}}, Case{"> run.ZLT", "run.ZLT", {"run.ZLT"}},
+                        Case{"> RUN.bin", "RUN.bin", {"RUN.bin", "RUN.ZLT"}}}) {
+    SCOPED_TRACE(c.redirection);
+    Sandbox box;
+    if (std::string(c.shown) == "RUN.bin") box.put("RUN.ZLT", "4142");
+    const Outcome run = box.run({"/bin/sh", "-c", "exec \"$0\" " + std::string(c.redirection), zlt2binPath}, "RUN\r");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_TRUE(isReport(box.bytesOf(c.shown).value_or(""), answered("RUN"), "Path/File access error"));
+    std::vector<std::string> tree = c.tree;
+    std::sort(tree.begin(), tree.end());
+    EXPECT_EQ(box.tree(), tree);
+  }
+}
+
+// A dangling link is no existing file for the look-up: the real file of the other spelling is.
+TEST(ProgramHostFaults, DanglingLinkDoesNotHideTheInput) {
+  Sandbox box;
+  box.put("PROG.ZLT", "4142");
+  fs::create_symlink("nowhere", box / "PROG.zlt");
+  const Outcome run = box.zlt2bin("PROG\r");
+  expectCleanExit(run);
+  EXPECT_EQ(run.out, answered("PROG") + "41 65 \r\n42 66 \r\n");
+  EXPECT_EQ(box.tree(), (std::vector<std::string>{"PROG.ZLT", "PROG.bin", "PROG.zlt -> nowhere"}));
+}
+
+// Directories are looked up as the name rules spell them.
+TEST(ProgramHostFaults, DirectoriesAreLookedUpAsTheNameRulesSpellThem) {
+  struct Case {
+    std::string stem;
+    std::string directory;
+    std::string bin;  // empty when the run ends with "Path not found"
+  };
+  for (const Case& c : {Case{"ABCDEFGHIJ/PROG", "ABCDEFGH.IJ", "ABCDEFGH.IJ/PROG.bin"},
+                        Case{"abcdefghij/PROG", "ABCDEFGH.IJ", "ABCDEFGH.IJ/PROG.bin"},
+                        Case{"D./PROG", "D", "D/PROG.bin"}, Case{"ABCDEFGHIJ/PROG", "ABCDEFGHIJ", ""}}) {
+    SCOPED_TRACE(c.stem + " in " + c.directory);
+    Sandbox box;
+    box.put(c.directory + "/PROG.zlt", "4142");
+    const Outcome run = box.zlt2bin(c.stem + "\r");
+    expectCleanExit(run);
+    if (c.bin.empty()) {
+      EXPECT_TRUE(isReport(run.out, answered(c.stem), "Path not found"));
+      EXPECT_EQ(box.tree(), (std::vector<std::string>{c.directory + "/", c.directory + "/PROG.zlt"}));
+    } else {
+      EXPECT_EQ(run.out, answered(c.stem) + "41 65 \r\n42 66 \r\n");
+      EXPECT_EQ(box.bytesOf(c.bin), "AB");
+    }
+  }
+}
+
+// A standard input that fails is reported as what it is, and one left non-blocking by the
+// caller is waited on: neither is the end of the input.
+TEST(ProgramHostFaults, StandardInputThatFailsIsADeviceError) {
+  if (!host::testing::straceWorks()) GTEST_SKIP() << "needs strace";
+  Sandbox box;
+  const Outcome run =
+      box.run(behind(host::testing::straceInjecting("read:error=EIO", box.standardInputFile().string())), "PROG\r");
+  expectCleanExit(run);
+  EXPECT_TRUE(isReport(run.out, prompt, "Device I/O error"));
+  EXPECT_FALSE(fs::exists(box / "PROG.zlt"));
+}
+
+TEST(ProgramHostFaults, NonBlockingStandardInputIsWaitedOn) {
+  Sandbox box;
+  box.put("PROG.zlt", "4F");
+  int keys[2];
+  ASSERT_EQ(::pipe2(keys, O_CLOEXEC | O_NONBLOCK), 0);
+  const int out = ::open((box / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(out, 0);
+  const pid_t pid = startZlt2bin(box, keys[0], out);
+  ::close(keys[0]);
+  ::close(out);
+  // Without a wait the first read finds no byte yet and the run would end there.
+  const auto waitsInPoll = [pid] { return insideSystemCall(pid, {SYS_poll, SYS_ppoll}); };
+  const bool waited = pollUntil([&] { return waitsInPoll() || ::waitpid(pid, nullptr, WNOHANG) == pid; });
+  if (!waited || !waitsInPoll()) {
+    ::close(keys[1]);
+    waitForEnd(pid);
+    FAIL() << "the run did not wait for its standard input: " << ::testing::PrintToString(box.bytesOf("out.txt"));
+  }
+  ASSERT_EQ(::write(keys[1], "PROG\r", 5), 5);
+  ::close(keys[1]);
+  waitForEnd(pid);
+  EXPECT_EQ(box.bytesOf("out.txt"), answered("PROG") + "4F 79 \r\n");
+  EXPECT_EQ(box.bytesOf("PROG.bin"), "\x4F");
+}
+
+// Memory that runs out, at any step of a run, ends it with "Out of memory", never with an
+// abort. The limits scanned lie just below the least a run needs.
+TEST(ProgramHostFaults, MemoryThatRunsOutIsReported) {
+  if (host::testing::underAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space";
+  Sandbox box;
+  box.put("PROG.zlt", "4142");
+  const auto runUnder = [&](long limitKiB) {
+    Limits limits;
+    limits.addressSpace = static_cast<rlim_t>(limitKiB) * 1024;
+    return box.zlt2bin("PROG\r", limits);
+  };
+  const std::string complete = answered("PROG") + "41 65 \r\n42 66 \r\n";
+  const long least =
+      host::testing::smallestLimitThatCompletes([&](long limitKiB) { return runUnder(limitKiB).out == complete; }, 4);
+  ASSERT_GT(least, 0);
+  bool reported = false;
+  for (long limitKiB = least - 4; limitKiB > 0 && limitKiB >= least - 512; limitKiB -= 4) {
+    const Outcome run = runUnder(limitKiB);
+    // Below the band the dynamic loader itself gives up (127) before the program runs.
+    ASSERT_EQ(run.signal, 0) << "under " << limitKiB << " KiB: " << run.err;
+    ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 127) << "under " << limitKiB << " KiB: " << run.err;
+    if (run.exitStatus != 0 || run.out == complete) continue;
+    const std::size_t reportAt = run.out.rfind("\r\nOut of memory");
+    ASSERT_NE(reportAt, std::string::npos) << "under " << limitKiB << " KiB: " << ::testing::PrintToString(run.out);
+    EXPECT_TRUE(isReport(run.out.substr(reportAt), "", "Out of memory")) << limitKiB;
+    reported = true;
+  }
+  EXPECT_TRUE(reported) << "no limit between " << least - 512 << " and " << least << " KiB met an allocation";
 }
 
 }  // namespace

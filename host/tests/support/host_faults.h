@@ -1,0 +1,99 @@
+// For tests that meet the programs with a host that does not answer as it usually does: faults
+// injected by strace, a user who may not list a directory, a lock another run holds, memory
+// that runs out, reads cut short (halved_reads.cpp, preloaded).
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace host::testing {
+
+// Whether this build runs under the address sanitizer, which reserves far more address space
+// than any limit a test of running out of memory sets.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool underAddressSanitizer = true;
+#else
+inline constexpr bool underAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool underAddressSanitizer = false;
+#endif
+
+// The shared library that halves every read of the program it is preloaded into.
+inline constexpr const char* halvedReadsLibrary = HALVED_READS_LIBRARY;
+
+// An ASAN_OPTIONS setting for env(1): the options in force (a sanitizer build's test run sets
+// them) with more behind them.
+inline std::string sanitizerOptionsWith(const std::string& more) {
+  const char* const inForce = std::getenv("ASAN_OPTIONS");
+  return "ASAN_OPTIONS=" + (inForce != nullptr ? std::string(inForce) + ":" : std::string()) + more;
+}
+
+// The words that start a program with it preloaded, by env(1). A sanitizer runtime would
+// otherwise insist on being loaded first.
+inline std::vector<std::string> withHalvedReads() {
+  return {"env", std::string("LD_PRELOAD=") + halvedReadsLibrary, sanitizerOptionsWith("verify_asan_link_order=0")};
+}
+
+inline bool straceWorks() {
+  return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0;
+}
+
+// The words that start a program under strace with one injection (strace's -e inject=...),
+// limited to the system calls that touch path when path is not empty; env(1) comes first.
+inline std::vector<std::string> straceInjecting(const std::string& injection, const std::string& path = {}) {
+  // The leak checker of a sanitizer build cannot work under a tracer.
+  std::vector<std::string> words{"env", sanitizerOptionsWith("detect_leaks=0"), "strace", "-qq", "-o", "/dev/null"};
+  if (!path.empty()) words.insert(words.end(), {"-P", path});
+  words.insert(words.end(), {"-e", "inject=" + injection});
+  return words;
+}
+
+// As root, mode bits do not stop a user: the program is then started as nobody, for whom they
+// do. The words that start it so (empty when the tests do not run as root).
+inline std::vector<std::string> asAnOrdinaryUser() {
+  if (::geteuid() != 0) return {};
+  return {"setpriv", "--reuid", "nobody", "--regid", "nogroup", "--clear-groups"};
+}
+
+// A directory where that user may create and open names but not list them (a drop box): 0733
+// for nobody, who is one of the others; the owner's own bits when the tests run as that owner.
+inline int searchOnlyMode() {
+  return ::geteuid() == 0 ? 0733 : 0333;
+}
+
+// Whether some open file description other than the caller's holds a lock on the file.
+inline bool lockedByAnother(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  const bool locked = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  ::close(fd);
+  return locked;
+}
+
+// The smallest address-space limit, in KiB and a multiple of stepKiB, under which completes()
+// holds, searched by halving between 0 and 1 GiB. A run that cannot even start fails it.
+inline long smallestLimitThatCompletes(const std::function<bool(long limitKiB)>& completes, long stepKiB) {
+  long failing = 0;
+  long working = 1024L * 1024;
+  if (!completes(working)) return -1;
+  while (working - failing > stepKiB) {
+    const long middle = (failing + working) / 2 / stepKiB * stepKiB;
+    if (middle <= failing) break;
+    (completes(middle) ? working : failing) = middle;
+  }
+  return working;
+}
+
+}  // namespace host::testing
