@@ -8,7 +8,7 @@
 #include "command_line.h"
 #include "console_writer.h"
 #include "ending.h"
-#include "error_numbers.h"
+#include "errno_table.h"
 #include "files.h"
 #include "hex_digit_table.h"
 #include "out_of_memory.h"

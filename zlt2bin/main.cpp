@@ -8,7 +8,7 @@
 
 #include "decoding_run.h"
 #include "ending.h"
-#include "error_mapping.h"
+#include "errno_table.h"
 #include "file_names.h"
 #include "files.h"
 #include "out_of_memory.h"

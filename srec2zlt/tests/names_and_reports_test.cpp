@@ -6,7 +6,7 @@
 #include <string>
 
 #include "command_line.h"
-#include "error_numbers.h"
+#include "errno_table.h"
 #include "failure_report.h"
 #include "write_all.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "code_location.h"
-#include "error_mapping.h"
+#include "error_numbers.h"
 
 namespace zlt2bin {
 namespace {

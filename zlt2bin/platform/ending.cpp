@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "code_location.h"
-#include "error_mapping.h"
+#include "errno_table.h"
 #include "fatal_signals.h"
 #include "files.h"
 #include "messages.h"

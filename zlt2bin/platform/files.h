@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "error_mapping.h"
+#include "errno_table.h"
 #include "file_descriptor.h"
 
 namespace zlt2bin {

@@ -9,7 +9,7 @@
 
 #include "code_location.h"
 #include "ending.h"
-#include "error_mapping.h"
+#include "errno_table.h"
 #include "files.h"
 #include "messages.h"
 #include "terminal.h"

@@ -1,5 +1,5 @@
 // The rows are searched in order, and a row may hold for some file steps only (the creates).
-#include "error_mapping.h"
+#include "errno_table.h"
 
 #include <cerrno>
 

@@ -1,5 +1,5 @@
 // The errno table: every row, at the steps where it can arise, and the fallback.
-#include "error_mapping.h"
+#include "errno_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The table as rows of the steps they hold for, an errno, whether a directory is missing and
 // the error number, searched in order. No system calls here.
-#include "error_numbers.h"
+#include "errno_table.h"
 
 #include <cerrno>
 #include <initializer_list>

@@ -1,0 +1,15 @@
+// The one table from Linux errno values to the tool's error numbers (error_numbers.h).
+#pragma once
+
+#include "error_numbers.h"
+
+namespace zlt2bin {
+
+// The file operation that failed; a few errno values mean different things at different steps.
+enum class FileStep { openInput, createInput, openOutput, createOutput, read, write, close };
+
+// The error number (1..255) that reports errnoValue (or host::nothingWritten) raised at the
+// given step.
+int errorNumberFor(FileStep step, int errnoValue);
+
+}  // namespace zlt2bin
