@@ -42,7 +42,7 @@ std::string systemPathOrEnd(Session& session, const std::string& name, CheckSite
   return checked.systemPath;
 }
 
-FileDescriptor openOrEnd(Session& session, OpenResult opened, CheckSite site) {
+FileDescriptor openOrEnd(Session& session, OpenAttempt opened, CheckSite site) {
   if (opened.error != 0) endWithError(session, errorNumberFor(opened.step, opened.error), site);
   return std::move(opened.file);
 }
@@ -76,8 +76,7 @@ void decodeOrEnd(Session& session) {
   const int input = session.input.get();
   const int output = session.output.get();
   const auto readPair = [input](std::int64_t offset, unsigned char(&pair)[2]) {
-    const ssize_t got = readPairAt(input, pair, offset);
-    return got < 0 ? PairRead{0, errno} : PairRead{static_cast<int>(got), 0};
+    return readPairAt(input, pair, offset);
   };
   const auto putByte = [&session, output](unsigned char hiChar, unsigned char loChar, unsigned char value,
                                           std::int64_t offset) {

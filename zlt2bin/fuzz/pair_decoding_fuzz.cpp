@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int64_t bytesPut = 0;
   const auto readPair = [&](std::int64_t offset, unsigned char(&pair)[2]) {
     pair[0] = pair[1] = 0xEE;  // readPairAt must set what it does not read
-    const ssize_t got = readPairAt(input, pair, offset);
-    if (got < 0) fail("read failed");
+    const PairRead read = readPairAt(input, pair, offset);
+    if (read.error != 0) fail("read failed");
     const auto at = static_cast<std::size_t>(offset);
     for (std::size_t i = 0; i < 2; ++i) {
       const unsigned char expected = at + i < size ? data[at + i] : 0x00;
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (int value = decodePair(upperCase(pair[0]), upperCase(pair[1])); value < -816 || value > 3400)
       fail("decodePair outside -816..3400");
-    return PairRead{static_cast<int>(got), 0};
+    return read;
   };
   const auto putByte = [&](unsigned char, unsigned char, unsigned char value, std::int64_t offset) {
     if (offset != bytesPut) fail("a byte placed out of order");

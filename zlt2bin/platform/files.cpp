@@ -28,7 +28,7 @@ void waitOnReadsAndWrites(int fd) {
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
-OpenResult failed(int errnoValue, FileStep step) {
+OpenAttempt failed(int errnoValue, FileStep step) {
   return {FileDescriptor(), errnoValue, step};
 }
 
@@ -51,7 +51,7 @@ int createEmpty(const std::string& path) {
 // Opens the name that the case-insensitive look-up finds for systemPath, creating it first when
 // it is missing. A look-up that could not be made (a directory that cannot be listed) fails the
 // open: the file may well exist in another spelling, and must not be created beside it.
-OpenResult openCreatingMissing(const std::string& systemPath, int access, FileStep openStep, FileStep createStep) {
+OpenAttempt openCreatingMissing(const std::string& systemPath, int access, FileStep openStep, FileStep createStep) {
   const host::ResolvedPath resolved = host::resolveIgnoringCase(systemPath);
   if (resolved.error != 0) return failed(resolved.error, openStep);
   const std::string& path = resolved.path;
@@ -84,8 +84,8 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::int64_t>
 
 }  // namespace
 
-OpenResult openInput(const std::string& systemPath) {
-  OpenResult opened = openCreatingMissing(systemPath, O_RDONLY, FileStep::openInput, FileStep::createInput);
+OpenAttempt openInput(const std::string& systemPath) {
+  OpenAttempt opened = openCreatingMissing(systemPath, O_RDONLY, FileStep::openInput, FileStep::createInput);
   if (opened.error != 0) return opened;
   // Linux opens a directory for reading without complaint; reading it is refused later.
   struct stat status {};
@@ -95,8 +95,8 @@ OpenResult openInput(const std::string& systemPath) {
   return opened;
 }
 
-OpenResult openOutput(const std::string& systemPath, const FileDescriptor& input) {
-  OpenResult opened = openCreatingMissing(systemPath, O_WRONLY, FileStep::openOutput, FileStep::createOutput);
+OpenAttempt openOutput(const std::string& systemPath, const FileDescriptor& input) {
+  OpenAttempt opened = openCreatingMissing(systemPath, O_WRONLY, FileStep::openOutput, FileStep::createOutput);
   if (opened.error != 0) return opened;
   struct stat output {};
   struct stat inputStatus {};
@@ -111,19 +111,20 @@ OpenResult openOutput(const std::string& systemPath, const FileDescriptor& input
   return opened;
 }
 
-ssize_t readPairAt(int fd, unsigned char (&pair)[2], off_t offset) {
+PairRead readPairAt(int fd, unsigned char (&pair)[2], off_t offset) {
   // A read may return fewer bytes than remain (a network or FUSE file system, a signal): the
   // rest is asked for again, so that only the end of the file makes the count short.
-  ssize_t got = 0;
-  while (got < 2) {
-    const ssize_t more = retryInterrupted(
-        [&] { return ::pread(fd, pair + got, sizeof pair - static_cast<std::size_t>(got), offset + got); });
-    if (more < 0) got = -1;
+  PairRead read;
+  while (read.got < 2) {
+    const ssize_t more = retryInterrupted([&] {
+      return ::pread(fd, pair + read.got, sizeof pair - static_cast<std::size_t>(read.got), offset + read.got);
+    });
+    if (more < 0) read.error = errno;
     if (more <= 0) break;
-    got += more;
+    read.got += static_cast<int>(more);
   }
-  for (ssize_t i = got < 0 ? 0 : got; i < 2; ++i) pair[i] = 0x00;
-  return got;
+  for (int i = read.got; i < 2; ++i) pair[i] = 0x00;
+  return read;
 }
 
 int writeByteAt(int fd, unsigned char byte, off_t offset) {

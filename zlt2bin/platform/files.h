@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "decoding_run.h"
 #include "errno_table.h"
 #include "file_descriptor.h"
 
@@ -15,7 +16,7 @@ namespace zlt2bin {
 
 using host::FileDescriptor;
 
-struct OpenResult {
+struct OpenAttempt {
   FileDescriptor file;
   int error = 0;                        // errno when the file could not be opened or created
   FileStep step = FileStep::openInput;  // the step that failed
@@ -27,18 +28,18 @@ struct OpenResult {
 // dangling symbolic link is followed, as the shell's > does: the file it names is created. A
 // directory of that name is refused, and so is the regular file standard output writes into
 // (EACCES).
-OpenResult openInput(const std::string& systemPath);
+OpenAttempt openInput(const std::string& systemPath);
 
 // The same for writing only. An existing file is not shortened. The file that input is open on
 // and the regular file standard output writes into are refused (EACCES) before a byte is
 // written; a regular file is locked for the rest of the run, and one that another run holds
 // locked is refused (EAGAIN).
-OpenResult openOutput(const std::string& systemPath, const FileDescriptor& input);
+OpenAttempt openOutput(const std::string& systemPath, const FileDescriptor& input);
 
 // A positioned read of the 2 bytes at offset, read again for the rest when the system returns
 // fewer than remain; the bytes it did not get are set to 0x00. Returns the count read (fewer
-// than 2 only at the end of the file), or -1 with errno set.
-ssize_t readPairAt(int fd, unsigned char (&pair)[2], off_t offset);
+// than 2 only at the end of the file) and the errno of a read that failed.
+PairRead readPairAt(int fd, unsigned char (&pair)[2], off_t offset);
 
 // One positioned write of 1 byte at offset. Returns 0, errno, or host::nothingWritten.
 int writeByteAt(int fd, unsigned char byte, off_t offset);

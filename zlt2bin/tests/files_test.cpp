@@ -43,7 +43,7 @@ bool makeImmutable(const std::string& path, bool on) {
 }
 
 // The error number the check site of an open reports for its outcome; 0 when it succeeded.
-int numberOf(const OpenResult& opened) {
+int numberOf(const OpenAttempt& opened) {
   return opened.error == 0 ? 0 : errorNumberFor(opened.step, opened.error);
 }
 
@@ -56,7 +56,7 @@ class FilesTest : public ::testing::Test {
   std::string path(std::string_view relative) const { return (dir_ / relative).string(); }
 
   // Opens an output with an input that is another file.
-  OpenResult openOutput(const std::string& systemPath) const { return zlt2bin::openOutput(systemPath, otherInput_); }
+  OpenAttempt openOutput(const std::string& systemPath) const { return zlt2bin::openOutput(systemPath, otherInput_); }
 
   bool immutable(const std::string& path) {
     if (!makeImmutable(path, true)) return false;
@@ -71,8 +71,8 @@ class FilesTest : public ::testing::Test {
 
 TEST_F(FilesTest, MissingFilesAreCreatedEmptyThenOpened) {
   const mode_t previousMask = ::umask(022);
-  OpenResult input = openInput(path("new.zlt"));
-  OpenResult output = openOutput(path("new.bin"));
+  OpenAttempt input = openInput(path("new.zlt"));
+  OpenAttempt output = openOutput(path("new.bin"));
   ::umask(previousMask);
   ASSERT_EQ(input.error, 0);
   ASSERT_EQ(output.error, 0);
@@ -90,7 +90,7 @@ TEST_F(FilesTest, MissingFilesAreCreatedEmptyThenOpened) {
   EXPECT_NE(::fcntl(output.file.get(), F_GETFD) & FD_CLOEXEC, 0);
 
   unsigned char pair[2] = {0x55, 0x55};
-  EXPECT_EQ(readPairAt(input.file.get(), pair, 0), 0);
+  EXPECT_EQ(readPairAt(input.file.get(), pair, 0).got, 0);
   EXPECT_EQ(pair[0], 0x00);
   EXPECT_EQ(pair[1], 0x00);
 }
@@ -98,8 +98,8 @@ TEST_F(FilesTest, MissingFilesAreCreatedEmptyThenOpened) {
 TEST_F(FilesTest, ExistingFilesAreOpenedAsTheyAre) {
   writeFile(path("prog.zlt"), "ABC");
   writeFile(path("prog.bin"), "hello, world");
-  OpenResult input = openInput(path("prog.zlt"));
-  OpenResult output = openOutput(path("prog.bin"));
+  OpenAttempt input = openInput(path("prog.zlt"));
+  OpenAttempt output = openOutput(path("prog.bin"));
   ASSERT_EQ(input.error, 0);
   ASSERT_EQ(output.error, 0);
   EXPECT_EQ(::fcntl(input.file.get(), F_GETFL) & O_ACCMODE, O_RDONLY);
@@ -112,7 +112,7 @@ TEST_F(FilesTest, ExistingFilesAreOpenedAsTheyAre) {
 
 TEST_F(FilesTest, PairsAreReadAtTheirPositionAndPaddedWithZero) {
   writeFile(path("odd.zlt"), "ABC");
-  OpenResult input = openInput(path("odd.zlt"));
+  OpenAttempt input = openInput(path("odd.zlt"));
   ASSERT_EQ(input.error, 0);
   struct Case {
     off_t offset;
@@ -124,17 +124,16 @@ TEST_F(FilesTest, PairsAreReadAtTheirPositionAndPaddedWithZero) {
       {0, 2, 'A', 'B'}, {2, 1, 'C', 0x00}, {4, 0, 0x00, 0x00}, {1, 2, 'B', 'C'}, {1000, 0, 0x00, 0x00}};
   for (const Case& c : cases) {
     unsigned char pair[2] = {0x55, 0x55};
-    EXPECT_EQ(readPairAt(input.file.get(), pair, c.offset), c.got) << "offset " << c.offset;
+    EXPECT_EQ(readPairAt(input.file.get(), pair, c.offset).got, c.got) << "offset " << c.offset;
     EXPECT_EQ(pair[0], c.first) << "offset " << c.offset;
     EXPECT_EQ(pair[1], c.second) << "offset " << c.offset;
   }
 
   // A failed read reports errno and leaves no stale bytes behind.
-  OpenResult output = openOutput(path("odd.bin"));
+  OpenAttempt output = openOutput(path("odd.bin"));
   ASSERT_EQ(output.error, 0);
   unsigned char pair[2] = {0x55, 0x55};
-  EXPECT_EQ(readPairAt(output.file.get(), pair, 0), -1);
-  EXPECT_EQ(errno, EBADF);
+  EXPECT_EQ(readPairAt(output.file.get(), pair, 0).error, EBADF);
   EXPECT_EQ(pair[0], 0x00);
   EXPECT_EQ(pair[1], 0x00);
 }
@@ -142,7 +141,7 @@ TEST_F(FilesTest, PairsAreReadAtTheirPositionAndPaddedWithZero) {
 // Each byte is in the file as soon as it is written, and an older file is overwritten in place.
 TEST_F(FilesTest, BytesLandAtTheirPositionAtOnce) {
   writeFile(path("prog.bin"), "hello");
-  OpenResult output = openOutput(path("prog.bin"));
+  OpenAttempt output = openOutput(path("prog.bin"));
   ASSERT_EQ(output.error, 0);
   EXPECT_EQ(writeByteAt(output.file.get(), 'J', 0), 0);
   EXPECT_EQ(readFile(path("prog.bin")), "Jello");
@@ -150,7 +149,7 @@ TEST_F(FilesTest, BytesLandAtTheirPositionAtOnce) {
   EXPECT_EQ(writeByteAt(output.file.get(), 0x00, 2), 0);
   EXPECT_EQ(readFile(path("prog.bin")), std::string("Je\0lo!", 6));
 
-  OpenResult input = openInput(path("prog.bin"));
+  OpenAttempt input = openInput(path("prog.bin"));
   ASSERT_EQ(input.error, 0);
   EXPECT_EQ(writeByteAt(input.file.get(), 'x', 0), EBADF);  // not open for writing
   EXPECT_EQ(output.file.close(), 0);
@@ -159,7 +158,7 @@ TEST_F(FilesTest, BytesLandAtTheirPositionAtOnce) {
 
 TEST_F(FilesTest, WritingToAFullDeviceIsDiskFull) {
   fs::create_symlink("/dev/full", path("full.bin"));
-  OpenResult output = openOutput(path("full.bin"));
+  OpenAttempt output = openOutput(path("full.bin"));
   ASSERT_EQ(output.error, 0);
   EXPECT_EQ(writeByteAt(output.file.get(), 0x41, 0), ENOSPC);
 }
@@ -202,7 +201,7 @@ TEST_F(FilesTest, OpenFailuresGiveTheirErrorNumbers) {
       {std::string(300, 'n') + ".bin", true, 64},
   };
   for (const Case& c : cases) {
-    const OpenResult opened = c.output ? openOutput(path(c.name)) : openInput(path(c.name));
+    const OpenAttempt opened = c.output ? openOutput(path(c.name)) : openInput(path(c.name));
     EXPECT_EQ(numberOf(opened), c.errorNumber) << c.name;
     EXPECT_FALSE(opened.file.isOpen()) << c.name;
   }
