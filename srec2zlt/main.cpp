@@ -6,7 +6,7 @@
 #include <string>
 
 #include "command_line.h"
-#include "console_writer.h"
+#include "display.h"
 #include "ending.h"
 #include "errno_table.h"
 #include "files.h"
@@ -25,9 +25,9 @@ constexpr char titleLine[] = " Pretvorba iz S recordov v ZELTA HEX format \r\n";
 
 // The break key and /dev/tty. The display is never switched, cleared or coloured: the title goes
 // out at the cursor in whatever attributes the terminal has.
-void setUpConsole() {
+void setUpDisplay() {
   installSignalHandlers();
-  openConsole();
+  openDisplay();
 }
 
 // Each file step either succeeds or ends the run with its error number and check site.
@@ -67,7 +67,7 @@ class ZltFileSink final : public BlockSink {
 // A break that is pending once the title is out ends the run here, before the first line is
 // read; the ending is the only other place where it is acted on.
 void showTitle() {
-  writeToConsole(titleLine, sizeof titleLine - 1);
+  writeToDisplay(titleLine, sizeof titleLine - 1);
   checkPendingBreak();
 }
 
@@ -76,7 +76,7 @@ void showTitle() {
 int main(int argc, char** argv) {
   host::openClosedStandardHandles();  // before any open, so no file takes a standard handle's number
   endRunWhenMemoryRunsOut();
-  setUpConsole();
+  setUpDisplay();
   const HexDigitTable hexDigits = makeHexDigitTable();
   const std::string stem = stemFrom(commandTail(argc, argv));
 

@@ -103,8 +103,8 @@ int main() {
   terminal::setSignalCleanup([] { (void)cutOutput(); });
   // Linux has no system version to check and no extended break switch to save and restore: the
   // start goes straight to the redirection facts.
-  const bool outputRedirected = !terminal::isConsole(STDOUT_FILENO);
-  const bool inputRedirected = !terminal::isConsole(STDIN_FILENO);
+  const bool outputRedirected = !host::isConsole(STDOUT_FILENO);
+  const bool inputRedirected = !host::isConsole(STDIN_FILENO);
   Session session(terminal::open(), outputRedirected, inputRedirected);
   endRunWhenMemoryRunsOut(&session);
   startDisplay(session);

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "code_location.h"
-#include "console_writer.h"
+#include "display.h"
 #include "fatal_signals.h"
 #include "pending_break.h"
 #include "write_all.h"
@@ -29,7 +29,7 @@ constexpr char breakNotice[] = "^C\r\n";
 
   while (takePendingBreak()) {
     discardWaitingKeys();
-    writeToConsole(breakNotice, sizeof breakNotice - 1);
+    writeToDisplay(breakNotice, sizeof breakNotice - 1);
     exitStatus = exitAfterBreak;
     site = nullptr;
   }
@@ -46,7 +46,7 @@ constexpr char breakNotice[] = "^C\r\n";
 void checkPendingBreak() {
   if (!takePendingBreak()) return;
   discardWaitingKeys();
-  writeToConsole(breakNotice, sizeof breakNotice - 1);
+  writeToDisplay(breakNotice, sizeof breakNotice - 1);
   endRun(exitAfterBreak);
 }
 

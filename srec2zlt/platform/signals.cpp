@@ -5,7 +5,7 @@
 
 #include <signal.h>
 
-#include "console_writer.h"
+#include "display.h"
 #include "ending.h"
 #include "fatal_signals.h"
 #include "pending_break.h"

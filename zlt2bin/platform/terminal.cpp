@@ -175,10 +175,6 @@ Facts open() {
   return facts;
 }
 
-bool isConsole(int fd) {
-  return host::isConsole(fd);
-}
-
 void start(bool consoleHandle, bool interruptKeys) {
   installHandlers();
   state.consoleHandle = consoleHandle;

@@ -26,9 +26,6 @@ struct Facts {
 // Opens /dev/tty and reads its size (80 x 25 when it cannot be learned).
 Facts open();
 
-// A handle is the console only when it is this process's controlling terminal.
-bool isConsole(int fd);
-
 // Installs the run's signal dispositions (SIGPIPE and SIGXFSZ ignored, a handler for every
 // signal that ends or stops the process, except those the caller set to be ignored), then, when
 // `consoleHandle`, waits for the foreground and puts the keyboard in raw mode: Ctrl-C arrives as

@@ -1,5 +1,5 @@
-// The console writer and the terminal's input mode. Platform layer: /dev/tty and termios only.
-#include "console_writer.h"
+// The display and the terminal's input mode. Platform layer: /dev/tty and termios only.
+#include "display.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -23,7 +23,7 @@ constexpr host::ModeChange quietKeys = [] {
   return change;
 }();
 
-int consoleFd = -1;
+int displayFd = -1;
 host::TerminalMode terminalMode;
 volatile sig_atomic_t modeLeftAlone = 0;
 
@@ -37,26 +37,26 @@ bool outputSharedWithAnotherProgram() {
 
 }  // namespace
 
-void openConsole() {
+void openDisplay() {
   modeLeftAlone = outputSharedWithAnotherProgram() ? 1 : 0;
-  consoleFd = host::openControllingTerminal();
+  displayFd = host::openControllingTerminal();
   takeTerminalMode();
 }
 
 void takeTerminalMode() {
-  if (!modeLeftAlone) (void)terminalMode.take(consoleFd, quietKeys);
+  if (!modeLeftAlone) (void)terminalMode.take(displayFd, quietKeys);
 }
 
-void writeToConsole(const char* text, std::size_t size) {
-  if (consoleFd >= 0) (void)host::writeAll(consoleFd, text, size);
+void writeToDisplay(const char* text, std::size_t size) {
+  if (displayFd >= 0) (void)host::writeAll(displayFd, text, size);
 }
 
 void discardWaitingKeys() {
-  host::discardWaitingKeys(consoleFd);
+  host::discardWaitingKeys(displayFd);
 }
 
 void restoreTerminalMode() {
-  terminalMode.putBack(consoleFd);
+  terminalMode.putBack(displayFd);
 }
 
 }  // namespace srec2zlt

@@ -1,5 +1,5 @@
-// The console writer: the display and keyboard, which are the controlling terminal, /dev/tty,
-// opened once. Platform layer. Everything here is async-signal-safe after openConsole, so the
+// The display and the keyboard, which are the controlling terminal, /dev/tty,
+// opened once. Platform layer. Everything here is async-signal-safe after openDisplay, so the
 // ending and the signal handlers may use it.
 #pragma once
 
@@ -9,7 +9,7 @@ namespace srec2zlt {
 
 // Opens /dev/tty (without a controlling terminal all display output is dropped without a word)
 // and takes the terminal mode for the run.
-void openConsole();
+void openDisplay();
 
 // Only in the terminal's foreground process group, and only when standard output is no pipe or
 // socket (whose reader may be a pager that owns the mode): clears ECHO and ECHOCTL and sets
@@ -19,7 +19,7 @@ void openConsole();
 void takeTerminalMode();
 
 // One write of the bytes, as they are: the terminal does CR, LF, BEL, backspace, wrap and scroll.
-void writeToConsole(const char* text, std::size_t size);
+void writeToDisplay(const char* text, std::size_t size);
 
 // Discards the keystrokes waiting in the terminal's input queue; only in the foreground, so a
 // background run never stops itself on SIGTTOU.
