@@ -21,7 +21,6 @@
 #include "controlling_terminal.h"
 #include "fatal_signals.h"
 #include "held_signals.h"
-#include "standard_handles.h"
 #include "terminal_mode.h"
 #include "write_all.h"
 
