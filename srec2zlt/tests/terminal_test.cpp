@@ -26,7 +26,7 @@ std::size_t countOf(const std::string& text, const std::string& part) {
 }
 
 void expectModePutBack(const TerminalRun& run) {
-  EXPECT_TRUE(sameTerminalSettings(run.modeNow(), run.modeAtStart()));
+  EXPECT_TRUE(sameSettings(run.modeNow(), run.modeAtStart()));
 }
 
 bool handlerInstalled(pid_t pid, int signalNumber) {
@@ -109,7 +109,7 @@ TEST(Terminal, BreakDuringTheConversionLetsItFinish) {
   EXPECT_EQ(countOf(run.screen(), "^C"), 1u) << run.screen();  // the notice, no echo of the key
   EXPECT_GT(run.screen().find("^C\r"), run.screen().find(title));
   EXPECT_EQ(run.standardOutput(), "");
-  const std::string zlt = readFile(dir / "PROG.ZLT");
+  const std::string zlt = readFileOrEmpty(dir / "PROG.ZLT");
   EXPECT_TRUE(zlt == zeltaHexOf(std::string(700UL * 32UL, 'A') + std::string(700UL * 32UL, 'B')));
   expectModePutBack(run);
 }

@@ -29,8 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using testing::readFile;
-using testing::writeFile;
+using host::testing::readFile;
+using host::testing::writeFile;
 
 // Sets the immutable attribute, which stops root as well; false where the file system or the
 // process's capabilities do not allow it.
@@ -64,7 +64,7 @@ class FilesTest : public ::testing::Test {
     return true;
   }
 
-  testing::TemporaryDirectory dir_{"zlt2bin-files"};
+  host::testing::TemporaryDirectory dir_{"zlt2bin-files"};
   std::vector<std::string> immutable_;
   FileDescriptor otherInput_{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
 };

@@ -25,12 +25,11 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "case_names.h"
-#include "default_signals.h"
+#include "child_process.h"
 #include "terminal_emulator.h"
 #include "test_files.h"
 
@@ -50,8 +49,8 @@ std::string answered(const std::string& line) {
   return prompt + line + "\r\n";
 }
 
-using testing::readFile;
-using testing::writeFile;
+using host::testing::readFile;
+using host::testing::writeFile;
 
 // Sets or clears the immutable attribute, which stops root as well; false where the file system
 // or the process's capabilities refuse it.
@@ -131,7 +130,7 @@ class Sandbox {
               const Limits& limits = {}) const;
 
  private:
-  testing::TemporaryDirectory root_{"zlt2bin-program"};
+  host::testing::TemporaryDirectory root_{"zlt2bin-program"};
   std::vector<fs::path> immutable_;
 };
 
@@ -144,42 +143,25 @@ Outcome Sandbox::run(const std::vector<std::string>& arguments, const std::strin
   // A file-size limit applies to every file the child writes, its standard output included.
   const bool outToPipe = limits.fileSize != RLIM_INFINITY;
   int outPipe[2] = {-1, -1};
-  if (outToPipe && ::pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (outToPipe) host::testing::makePipe(outPipe);
 
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const std::string workDir = work().string();
-
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    // Only async-signal-safe calls from here to exec.
-    ::setsid();  // no controlling terminal, as under CI
-    host::testing::resetSignalsToDefault();
-    if (::chdir(workDir.c_str()) != 0) ::_exit(126);
+  host::testing::ChildSetup setup;
+  setup.argv = arguments;
+  setup.workingDirectory = work();
+  setup.standardInput = host::testing::ChildHandle::of(inPath);
+  setup.standardOutput =
+      outToPipe ? host::testing::ChildHandle::onto(outPipe[1]) : host::testing::ChildHandle::of(outPath);
+  setup.standardError = host::testing::ChildHandle::of(errPath);
+  if (limits.fileSize != RLIM_INFINITY) setup.limits.emplace_back(RLIMIT_FSIZE, limits.fileSize);
+  if (limits.openFiles != RLIM_INFINITY) setup.limits.emplace_back(RLIMIT_NOFILE, limits.openFiles);
+  setup.beforeExec = [&limits] {
     if (limits.workingDirectoryRemoved &&
         (::mkdir("gone", 0700) != 0 || ::chdir("gone") != 0 || ::rmdir("../gone") != 0)) {
       ::_exit(126);
     }
-    const int in = ::open(inPath.c_str(), O_RDONLY);
-    const int out = outToPipe ? outPipe[1] : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) ::_exit(126);
-    if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
-    ::close_range(3, ~0u, 0);
     if (limits.fixedLoadAddress) ::personality(ADDR_NO_RANDOMIZE);
-    if (limits.fileSize != RLIM_INFINITY) {
-      const rlimit size{limits.fileSize, limits.fileSize};
-      if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(126);
-    }
-    if (limits.openFiles != RLIM_INFINITY) {
-      const rlimit files{limits.openFiles, limits.openFiles};
-      if (::setrlimit(RLIMIT_NOFILE, &files) != 0) ::_exit(126);
-    }
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+  };
+  const pid_t pid = host::testing::startChild(setup);
 
   Outcome result;
   if (outToPipe) {
@@ -198,19 +180,10 @@ Outcome Sandbox::run(const std::vector<std::string>& arguments, const std::strin
     }
     ::close(outPipe[0]);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      result.timedOut = true;
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  const host::testing::ChildExit exit = host::testing::waitForChild(pid, std::chrono::seconds(20));
+  result.exitStatus = exit.exitStatus;
+  result.signal = exit.signal;
+  result.timedOut = result.timedOut || exit.timedOut;
   if (!outToPipe) result.out = readFile(outPath).value_or("");
   result.err = readFile(errPath).value_or("");
   return result;
@@ -425,7 +398,7 @@ TEST(ProgramFiles, DanglingLinkCreatesTheFileItNames) {
 // The current directory is needed only for a relative name: with it removed, an absolute stem
 // still works, and a relative one finds no current directory to name (68).
 TEST(ProgramFiles, RemovedWorkingDirectoryKeepsAbsoluteStemsWorking) {
-  const testing::TemporaryDirectory elsewhere("z", "/tmp");  // components the name rules accept
+  const host::testing::TemporaryDirectory elsewhere("z", "/tmp");  // components the name rules accept
   writeFile(elsewhere / "PROG.zlt", "4F");
   Sandbox box;
   Limits limits;
@@ -533,17 +506,11 @@ std::string pairLineOf(unsigned char byte) {
 
 // Runs a program from PATH with its arguments and waits for it; true when it exited with 0.
 bool runTool(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  host::testing::ChildSetup setup;
+  setup.argv = arguments;
+  setup.newSession = false;
+  setup.standardInput = setup.standardOutput = setup.standardError = host::testing::ChildHandle::kept();
+  return host::testing::waitForChild(host::testing::startChild(setup)).exitStatus == 0;
 }
 
 struct RoundTripCase {
@@ -910,8 +877,8 @@ TEST(ProgramFailureReport, TooManyOpenFilesFailsTheOutputOpen) {
 // Standard handles that the shell closed (<&-, >&-), on a terminal: each is opened on /dev/null
 // before anything else, so that neither the terminal nor a file takes its number.
 
-using testing::TerminalEmulator;
-using testing::TerminalOptions;
+using host::testing::TerminalEmulator;
+using host::testing::TerminalOptions;
 
 TerminalOptions inWork(const Sandbox& box) {
   TerminalOptions options;
@@ -938,7 +905,7 @@ TEST(ProgramClosedHandles, ClosedStandardOutputLosesItsBytes) {
   // With standard output redirected the editor waits at the start of row 1, its cursor shaped
   // for overwrite mode, which also says that the keyboard is in raw mode.
   ASSERT_TRUE(t.waitFor([&] {
-    return t.cursorVisible() && t.cursorShape() == testing::CursorShape::Underline && t.cursorRow() == 1 &&
+    return t.cursorVisible() && t.cursorShape() == host::testing::CursorShape::Underline && t.cursorRow() == 1 &&
            t.cursorColumn() == 1;
   })) << t.screenDump();
   t.type("PROG\r");
