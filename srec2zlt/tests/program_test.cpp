@@ -14,7 +14,6 @@
 #include <string>
 
 #include "case_names.h"
-#include "default_signals.h"
 #include "test_support.h"
 
 namespace srec2zlt::testing {
@@ -279,7 +278,6 @@ TEST_F(Program, DanglingLinkAsTheOutputCreatesTheFileItNames) {
 TEST_F(Program, ClosedStandardHandlesKeepTheReportOutOfTheOutput) {
   writeFile(dir / "PROG.HEX", "S1070000AABBCCDDEA\r\nS17F0000" + std::string(300, 'A') + "\r\n");
   const ProgramResult run = runProgram(dir.path(), {"PROG"}, [] {
-    host::testing::resetSignalsToDefault();
     close(0);
     close(1);
   });

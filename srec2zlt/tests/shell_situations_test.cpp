@@ -84,11 +84,10 @@ TEST_P(Signals, EndAsTheSignalMeansAndPutTheModeBack) {
   const SignalCase& c = GetParam();
   TemporaryDirectory dir;
   FifoInput hex(dir / "PROG.HEX");
-  TerminalRun run(dir.path(), {"PROG"}, [&] {
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    if (c.ignoredByCaller) signal(c.signalNumber, SIG_IGN);
-  });
+  TerminalOptions caller;
+  caller.limits = {{RLIMIT_CORE, 0}};
+  if (c.ignoredByCaller) caller.ignoredSignals = {c.signalNumber};
+  TerminalRun run(dir.path(), {"PROG"}, caller);
   ASSERT_TRUE(hex.waitForReader());  // the handlers are in place by now
   hex.write(dataRecords(10, 'A'));
   ASSERT_TRUE(run.waitForScreen(title));
@@ -153,7 +152,7 @@ TEST(RestoreInterrupted, ASignalDuringTheRestoreStillLeavesTheModeBack) {
     TerminalRun traced(dir.path(), {"PROG"}, {}, {"strace", "-qq", "-e", "trace=ioctl", "-o", dir / "trace"});
     ASSERT_EQ(traced.waitForExit(), 0);
     place = placeOfTheLastModeChange(readFileOrEmpty(dir / "trace"));
-    ASSERT_GT(place, 1) << readFile(dir / "trace");
+    ASSERT_GT(place, 1) << readFileOrEmpty(dir / "trace");
   }
   const std::string inject = "inject=ioctl:error=EINTR:signal=SIGQUIT:when=" + std::to_string(place);
   TerminalRun run(dir.path(), {"PROG"}, {}, {"strace", "-qq", "-o", "/dev/null", "-e", inject});
@@ -356,8 +355,9 @@ TEST_F(JobControl, AfterAStopAndFgTheRunTakesItsModeAgain) {
   FifoInput hex(dir / "PROG.HEX");
   shell->line(program + " PROG");
   ASSERT_TRUE(hex.waitForReader());
-  const pid_t pid = otherProcessHolding(dir / "PROG.HEX");
-  ASSERT_NE(pid, 0);
+  // The run's open of NAME.HEX may still be returning.
+  pid_t pid = 0;
+  ASSERT_TRUE(pollUntil([&] { return (pid = otherProcessHolding(dir / "PROG.HEX")) != 0; }));
   hex.write(dataRecords(10, 'A'));
   ASSERT_TRUE(shell->waitForScreen(titleAsCaptured));
   shell->key("C-z");
@@ -384,8 +384,9 @@ TEST_F(JobControl, APagerOnStandardOutputKeepsItsOwnMode) {
   shell->line(program + " PROG | { until [ -e go ]; do sleep 0.01; done; less; }");
   ASSERT_TRUE(hex.waitForReader());  // the run has its terminal set up by now
   writeFile(dir / "go", "");
-  const pid_t pid = otherProcessHolding(dir / "PROG.HEX");
-  ASSERT_NE(pid, 0);
+  // The run's open of NAME.HEX may still be returning.
+  pid_t pid = 0;
+  ASSERT_TRUE(pollUntil([&] { return (pid = otherProcessHolding(dir / "PROG.HEX")) != 0; }));
   const pid_t job = getpgid(pid);
   ASSERT_TRUE(pollUntil([&] { return (paneMode().c_lflag & ICANON) == 0; })) << "the pager has set its mode";
   hex.write(dataRecords(10, 'A'));

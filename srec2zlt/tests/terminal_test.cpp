@@ -100,6 +100,7 @@ TEST(Terminal, BreakDuringTheConversionLetsItFinish) {
   ASSERT_TRUE(hex.waitForReader());
   hex.write(dataRecords(700, 'A'));
   ASSERT_TRUE(run.waitForScreen(title));
+  ASSERT_TRUE(run.waitUntilReading());  // else the break would be acted on right after the title
   Keyboard keyboard(run);
   keyboard.typeCtrlCAndWait();
   hex.write(dataRecords(700, 'B'));
@@ -137,6 +138,7 @@ TEST(Terminal, BreakPendingAtAFailureGivesTheNoticeInsteadOfTheReport) {
   TerminalRun run(dir.path(), {"PROG"});
   ASSERT_TRUE(hex.waitForReader());
   ASSERT_TRUE(run.waitForScreen(title));
+  ASSERT_TRUE(run.waitUntilReading());  // else the break would be acted on right after the title
   Keyboard keyboard(run);
   keyboard.typeCtrlCAndWait();
   hex.write("S17F0000" + std::string(300, 'A') + "\r\n");

@@ -56,6 +56,11 @@ class TerminalRun {
   int master() const { return terminal_->master(); }
   // Reads the terminal until its text so far contains wanted or the deadline passes.
   bool waitForScreen(const std::string& wanted, std::chrono::milliseconds limit = std::chrono::seconds(20));
+  // Waits until the run sleeps reading NAME.HEX: past the title and its check for a pending
+  // break, with every byte written so far taken in.
+  bool waitUntilReading() const {
+    return pollUntil([&] { return waitsForInput(pid()); });
+  }
   // Waits for the exit and reads what the terminal still holds: the exit status, -1 after a
   // signal (then terminatingSignal() names it), -2 when the limit passed.
   int waitForExit(std::chrono::milliseconds limit = std::chrono::seconds(20));

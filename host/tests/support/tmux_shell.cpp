@@ -85,7 +85,10 @@ int TmuxShell::run(const std::string& command, std::chrono::milliseconds timeout
 }
 
 std::string TmuxShell::answer(const std::string& commandLine, const std::string& file) {
-  run(commandLine + " > " + file);
+  // Kept short: a command line that wraps makes the shell redraw rows the test looks at.
+  std::filesystem::remove(directory_ / file);
+  line(commandLine + " > " + file + ".part && mv " + file + ".part " + file);
+  waitFor([&] { return fileExists(directory_ / file); }, std::chrono::seconds(20));
   return withoutLineEnds(readFileOrEmpty(directory_ / file));
 }
 

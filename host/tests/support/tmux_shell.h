@@ -39,7 +39,7 @@ class TmuxShell {
   // Types the command line and waits until it has ended; returns its exit status.
   int run(const std::string& command, std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // Runs the command line with its standard output into file (in the directory) and returns
-  // that output without its trailing line ends.
+  // that output without its trailing line ends; empty when the command fails.
   std::string answer(const std::string& commandLine, const std::string& file);
 
   std::string screen() const;
