@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "test_support.h"
@@ -30,10 +29,7 @@ void expectModePutBack(const TerminalRun& run) {
 }
 
 bool handlerInstalled(pid_t pid, int signalNumber) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signalNumber - 1)) & 1;
-  return false;
+  return (signalSet(pid, "SigCgt") >> (signalNumber - 1)) & 1;
 }
 
 // Types keys at the terminal and waits until the terminal has taken them in: a key typed after

@@ -41,6 +41,14 @@ bool sleepsIn(pid_t pid, std::initializer_list<long> calls) {
   return std::find(calls.begin(), calls.end(), call) != calls.end() && processState(pid) == 'S';
 }
 
+std::uint64_t signalSet(pid_t pid, std::string_view field) {
+  std::istringstream status(procFile(pid, "status"));
+  const std::string wanted = std::string(field) + ":";
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(wanted, 0) == 0) return std::stoull(line.substr(wanted.size()), nullptr, 16);
+  return 0;
+}
+
 bool waitsForInput(pid_t pid) {
   return sleepsIn(pid, {SYS_read, SYS_ppoll, SYS_poll, SYS_pselect6, SYS_select});
 }

@@ -3,7 +3,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <initializer_list>
+#include <string_view>
 
 namespace host::testing {
 
@@ -20,6 +22,10 @@ Blocked blockedIn(pid_t pid);
 
 // True while the process sleeps inside one of the calls (SYS_write, say).
 bool sleepsIn(pid_t pid, std::initializer_list<long> calls);
+
+// A signal set of /proc/PID/status ("SigCgt" caught, "SigIgn" ignored, "SigBlk" blocked) as a
+// mask, signal n at bit n - 1; 0 when the process is gone.
+std::uint64_t signalSet(pid_t pid, std::string_view field);
 
 // True while the process sleeps waiting for input: in a read, or in a poll or select of its
 // descriptors. A busy pause runs and so never counts.
