@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
   FileDescriptor zltFile =
       openOrEnd(createForWriting(fileNameFor(stem, ".ZLT"), hexFile), FileStep::createOutput, CheckSite::createZltFile);
 
+  // The two 10240-byte buffers live for the whole run: static, off the stack.
   static HexFileSource hexSource(hexFile);
   ZltFileSink zltSink(zltFile);
   static ZltWriter zltWriter(zltSink);  // holds the pair counter, 0 at the start
