@@ -45,7 +45,7 @@ ProgramResult runProgram(const std::filesystem::path& directory, const std::vect
   setup.standardOutput = ChildHandle::of(scratch / "stdout");
   setup.standardErrorToOutput = true;
   setup.beforeExec = inChild;
-  const ChildExit exit = waitForChild(startChild(setup), std::chrono::seconds(60));
+  const ChildEnd exit = waitForChild(startChild(setup), std::chrono::seconds(60));
   ProgramResult result;
   result.exitStatus = exit.timedOut ? -2 : exit.exitStatus;
   result.standardOutput = readFileOrEmpty(scratch / "stdout");

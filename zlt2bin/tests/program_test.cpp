@@ -180,7 +180,7 @@ Outcome Sandbox::run(const std::vector<std::string>& arguments, const std::strin
     }
     ::close(outPipe[0]);
   }
-  const host::testing::ChildExit exit = host::testing::waitForChild(pid, std::chrono::seconds(20));
+  const host::testing::ChildEnd exit = host::testing::waitForChild(pid, std::chrono::seconds(20));
   result.exitStatus = exit.exitStatus;
   result.signal = exit.signal;
   result.timedOut = result.timedOut || exit.timedOut;
@@ -767,14 +767,11 @@ TEST(ProgramFailureReport, NamedPipesEndWithAReportInsteadOfWaiting) {
 
 // Whether a child may switch address space randomisation off (a seccomp filter may refuse it).
 bool loadAddressCanBeFixed() {
-  const pid_t pid = ::fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    const bool fixed = ::personality(ADDR_NO_RANDOMIZE) != -1 && (::personality(0xffffffff) & ADDR_NO_RANDOMIZE) != 0;
-    ::_exit(fixed ? 0 : 1);
-  }
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return host::testing::runInChild([] {
+           const bool fixed =
+               ::personality(ADDR_NO_RANDOMIZE) != -1 && (::personality(0xffffffff) & ADDR_NO_RANDOMIZE) != 0;
+           return fixed ? 0 : 1;
+         }).exitStatus == 0;
 }
 
 // The second half of the location names the failing step; the first half names where the

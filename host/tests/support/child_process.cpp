@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -172,17 +173,23 @@ pid_t startChild(const ChildSetup& setup) {
   return pid;
 }
 
-ChildExit waitForChild(pid_t pid, std::chrono::milliseconds limit) {
+ChildEnd endOf(int status) {
+  ChildEnd end;
+  if (WIFEXITED(status)) end.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+  return end;
+}
+
+ChildEnd waitForChild(pid_t pid, std::chrono::milliseconds limit) {
   int status = 0;
-  ChildExit result;
-  if (!pollUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit)) {
-    result.timedOut = true;
+  const bool ended = pollUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit);
+  if (!ended) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
   }
-  if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  return result;
+  ChildEnd end = endOf(status);
+  end.timedOut = !ended;
+  return end;
 }
 
 std::string commandOutput(const std::vector<std::string>& argv) {
@@ -211,6 +218,35 @@ std::string commandOutput(const std::vector<std::string>& argv) {
   ::close(out[0]);
   ::waitpid(pid, nullptr, 0);
   return text;
+}
+
+ChildEnd runInChild(const std::function<int()>& body, bool onTerminal) {
+  int master = -1;
+  const pid_t pid = onTerminal ? ::forkpty(&master, nullptr, nullptr, nullptr) : ::fork();
+  if (pid == 0) {
+    resetSignalsToDefault();
+    ::_exit(body());
+  }
+  int status = 0;
+  const bool waited = pid > 0 && ::waitpid(pid, &status, 0) == pid;
+  if (master >= 0) ::close(master);
+  return waited ? endOf(status) : ChildEnd{};
+}
+
+int inBackgroundGroup(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setpgid(0, 0) != 0) ::_exit(99);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, WUNTRACED) != pid) return 98;
+  if (WIFSTOPPED(status)) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return 100 + WSTOPSIG(status);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
 }  // namespace host::testing

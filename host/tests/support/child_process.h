@@ -1,7 +1,9 @@
-// Starting a program for a test, as a shell starts it: every signal at its default action and
-// none blocked (then those the caller ignores, as nohup does, set to be ignored), only the
-// descriptors named here, the limits named here. Everything the child needs is prepared before
-// the fork; between fork and exec the child only makes system calls.
+// Children for the tests. A program is started as a shell starts it: every signal at its
+// default action and none blocked (then those the caller ignores, as nohup does, set to be
+// ignored), only the descriptors named here, the limits named here; everything the child needs
+// is prepared before the fork, and between fork and exec the child only makes system calls.
+// Code that changes process-wide state (signal dispositions, the terminal) runs in a forked
+// child instead, which reports by its exit status, so the test process keeps its own state.
 #pragma once
 
 #include <sys/resource.h>
@@ -87,17 +89,31 @@ void makePipe(int ends[2]);
 // Starts the program; throws std::runtime_error when it cannot be started, naming the step.
 pid_t startChild(const ChildSetup& setup);
 
-struct ChildExit {
+struct ChildEnd {
   int exitStatus = -1;  // -1 when it did not exit by itself
   int signal = 0;       // the signal that ended it, else 0
   bool timedOut = false;
 };
 
+// How a child ended, from its wait status.
+ChildEnd endOf(int status);
+
 // Waits for the child to end, polling; kills and reaps it when the limit passes (timedOut).
-ChildExit waitForChild(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(60));
+ChildEnd waitForChild(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 // Runs the words as a program to its end (standard input and error /dev/null) and returns
 // what it wrote to standard output.
 std::string commandOutput(const std::vector<std::string>& argv);
+
+// Runs body in a forked child, from the default signal dispositions with none held; its
+// return value becomes the child's exit status. With onTerminal the child has a pseudo-terminal
+// of its own as its controlling terminal and standard handles, in its foreground process group;
+// the body must not write to it (nobody reads the other end).
+ChildEnd runInChild(const std::function<int()>& body, bool onTerminal = false);
+
+// From a child on its own terminal: runs body in a grandchild moved to a process group of its
+// own, so in the terminal's background, and returns its exit status (100 + the signal when a
+// signal stopped or ended it).
+int inBackgroundGroup(const std::function<int()>& body);
 
 }  // namespace host::testing
