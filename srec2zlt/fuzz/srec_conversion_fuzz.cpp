@@ -84,8 +84,8 @@ Reference referenceRun(const std::uint8_t* data, std::size_t size) {
     if (storage[2] != '1') continue;
     const int limit = count + 1;
     for (int j = 5; j <= limit; ++j) {
-      const int first = 2 * j - 1;
-      const int second = 2 * j;
+      const auto first = static_cast<std::size_t>(2 * j - 1);
+      const auto second = static_cast<std::size_t>(2 * j);
       if (first > 255) fail("reference: first position beyond 255");  // cannot come first
       ref.output += static_cast<char>(storage[first]);
       if (second > 255) {
@@ -121,7 +121,7 @@ struct Run {
 };
 
 // Converts the input read in blocks whose sizes come from nextSize, by the program's own loop.
-Run converterRun(const HexDigitTable& table, const std::uint8_t* data, std::size_t size, std::size_t ctrlZ,
+Run converterRun(const HexDigitTable& table, const std::uint8_t* data, std::size_t size, std::size_t ctrlZAt,
                  std::function<std::size_t()> nextSize) {
   CollectingSink sink;
   ZltWriter writer(sink);
@@ -131,7 +131,7 @@ Run converterRun(const HexDigitTable& table, const std::uint8_t* data, std::size
   if (blocks.askedPastEnd()) fail("a block was read after the end of the file");
   // Unless a line failed, the input ends at the end of the file or as soon as a block holds the
   // Ctrl-Z, and not before.
-  if (!run.failedAtPosition256 && blocks.endGiven() == (ctrlZ < blocks.handed()))
+  if (!run.failedAtPosition256 && blocks.endGiven() == (ctrlZAt < blocks.handed()))
     fail("the input did not end at the Ctrl-Z or the end of the file");
   const auto rest = writer.unwritten();
   if (rest.size() >= fileBufferSize) fail("the buffer holds a whole block");
@@ -167,22 +167,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       static_cast<std::size_t>(2 * ref.pairs + 2 * (ref.pairs / 32)) + (ref.halfPair ? 1 : 0);
   if (ref.output.size() != expectedSize) fail("reference size does not follow from the pair count");
 
-  std::size_t ctrlZ = size;
+  std::size_t ctrlZAt = size;
   for (std::size_t i = 0; i < size; ++i) {
     if (data[i] == 26) {
-      ctrlZ = i;
+      ctrlZAt = i;
       break;
     }
   }
 
-  check(converterRun(table, data, size, ctrlZ, [] { return fileBufferSize; }), ref, "10240");
-  check(converterRun(table, data, size, ctrlZ, [size] { return size; }), ref, "whole");
-  check(converterRun(table, data, size, ctrlZ, [] { return std::size_t{1}; }), ref, "byte by byte");
+  check(converterRun(table, data, size, ctrlZAt, [] { return fileBufferSize; }), ref, "10240");
+  check(converterRun(table, data, size, ctrlZAt, [size] { return size; }), ref, "whole");
+  check(converterRun(table, data, size, ctrlZAt, [] { return std::size_t{1}; }), ref, "byte by byte");
 
   // Sizes of 1 to 300 from a generator seeded by the input, so every input has its own layout.
   std::uint32_t state = 2166136261u;
   for (std::size_t i = 0; i < size; ++i) state = (state ^ data[i]) * 16777619u;
-  check(converterRun(table, data, size, ctrlZ,
+  check(converterRun(table, data, size, ctrlZAt,
                      [&state] {
                        state = state * 1103515245u + 12345u;
                        return static_cast<std::size_t>((state >> 16) % 300 + 1);
@@ -196,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++splits;
     bool first = true;
     const std::size_t split = i + 1;
-    check(converterRun(table, data, size, ctrlZ,
+    check(converterRun(table, data, size, ctrlZAt,
                        [&first, split, size] {
                          const std::size_t n = first ? split : size;
                          first = false;
