@@ -1,19 +1,36 @@
 #include "proc_readers.h"
 
+#include <fcntl.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <sstream>
 #include <string>
-
-#include "test_files.h"
 
 namespace host::testing {
 
 namespace {
 
+// The file's text, empty when it cannot be read. A process that ends while its file is read
+// makes the read fail (ESRCH), which a stream would throw on.
 std::string procFile(pid_t pid, const char* name) {
-  return readFileOrEmpty("/proc/" + std::to_string(pid) + "/" + name);
+  const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      text.clear();
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
 }
 
 }  // namespace
