@@ -48,11 +48,22 @@ void closeOrEnd(FileDescriptor& file, CheckSite site) {
   checkOrEnd(file.close(), FileStep::close, site);
 }
 
-std::span<const std::uint8_t> readOrEnd(const FileDescriptor& file, std::span<std::uint8_t> buffer, CheckSite site) {
-  const ReadResult got = readBlock(file, buffer);
-  checkOrEnd(got.error, FileStep::read, site);
-  return buffer.first(got.count);
-}
+// Reads NAME.HEX in blocks of up to 10240 bytes into its buffer, each over the last.
+class HexFileSource final : public BlockSource {
+ public:
+  explicit HexFileSource(const FileDescriptor& file) : file_(file) {}
+  std::span<const std::uint8_t> nextBlock(bool betweenLines) override {
+    // Between lines the read is the test for the end of the input; else it is the line's.
+    const CheckSite site = betweenLines ? CheckSite::readAtEndTest : CheckSite::readLine;
+    const ReadResult got = readBlock(file_, buffer_);
+    checkOrEnd(got.error, FileStep::read, site);
+    return std::span<const std::uint8_t>(buffer_).first(got.count);
+  }
+
+ private:
+  const FileDescriptor& file_;
+  std::array<std::uint8_t, fileBufferSize> buffer_;
+};
 
 // Hands each full 10240-byte block of the output buffer to the system as it fills.
 class ZltFileSink final : public BlockSink {
@@ -85,19 +96,15 @@ int main(int argc, char** argv) {
   FileDescriptor zltFile =
       openOrEnd(createForWriting(fileNameFor(stem, ".ZLT"), hexFile), FileStep::createOutput, CheckSite::createZltFile);
 
-  static std::array<std::uint8_t, fileBufferSize> hexBuffer;
+  // The two 10240-byte buffers live for the whole run: static, off the stack.
+  static HexFileSource hexSource(hexFile);
   ZltFileSink zltSink(zltFile);
   static ZltWriter zltWriter(zltSink);  // holds the pair counter, 0 at the start
 
   showTitle();
 
-  SrecConverter conversion(hexDigits, zltWriter);
-  while (!conversion.inputEnded()) {
-    // Between lines the read is the test for the end of the input; else it is the line's.
-    const CheckSite readSite = conversion.atLineStart() ? CheckSite::readAtEndTest : CheckSite::readLine;
-    if (conversion.feed(readOrEnd(hexFile, hexBuffer, readSite)) == LineResult::positionBeyondLine)
-      endWithError(positionBeyondLineError, CheckSite::pairPosition);
-  }
+  if (convertInput(hexSource, hexDigits, zltWriter) == LineResult::positionBeyondLine)
+    endWithError(positionBeyondLineError, CheckSite::pairPosition);
 
   closeOrEnd(hexFile, CheckSite::closeHexFile);
   // Closing NAME.ZLT first hands over what its buffer still holds; no line end is added.

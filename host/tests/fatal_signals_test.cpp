@@ -16,6 +16,7 @@
 
 #include "case_names.h"
 #include "child_process.h"
+#include "default_signals.h"
 
 namespace host {
 namespace {

@@ -8,13 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "file_descriptor.h"
 #include "host_faults.h"
+#include "test_files.h"
 
 namespace host {
 namespace {
@@ -23,20 +22,11 @@ namespace fs = std::filesystem;
 
 class NameLookup : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "host-lookup-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string path(const std::string& relative) const { return dir_ + "/" + relative; }
-  void put(const std::string& relative) const {
-    fs::create_directories(fs::path(path(relative)).parent_path());
-    std::ofstream(path(relative)) << "";
-  }
+  void put(const std::string& relative) const { testing::writeFile(path(relative), ""); }
 
-  std::string dir_;
+  testing::TemporaryDirectory scratch_{"host-lookup"};
+  std::string dir_ = scratch_.path().string();
 };
 
 TEST_F(NameLookup, ExactSpellingFirstElseFirstMatchInByteOrder) {

@@ -46,6 +46,19 @@ struct Line {
   std::uint8_t position(std::size_t p) const { return first[p - 1]; }
 };
 
+// Where the input comes from, one block at a time: the program's reads of NAME.HEX, or a test's
+// bytes in memory.
+class BlockSource {
+ public:
+  // The next block of the input, empty at the end of the file; it stays valid until the next
+  // call. betweenLines: no line is begun, so this read is the test for the end of the input;
+  // else it reads on in a line.
+  virtual std::span<const std::uint8_t> nextBlock(bool betweenLines) = 0;
+
+ protected:
+  ~BlockSource() = default;
+};
+
 // Line rules: a CR ends a line and an LF right after it belongs to the line end; any other LF is
 // an ordinary character. A line is cut to 255 characters and the rest, up to its line end, is
 // skipped. A Ctrl-Z ends the input (the characters before it on its line still form a line);
@@ -60,6 +73,15 @@ class LineSplitter {
   // (feed then returns false and the splitter must not be fed again).
   template <class OnLine>
   bool feed(std::span<const std::uint8_t> block, OnLine&& onLine);
+
+  // Feeds the splitter every block of the source until the input ends (true) or onLine stops
+  // it (false): the read loop of a run.
+  template <class OnLine>
+  bool splitInput(BlockSource& source, OnLine&& onLine) {
+    while (!inputEnded())
+      if (!feed(source.nextBlock(atLineStart()), onLine)) return false;
+    return true;
+  }
 
   // The line storage with the line being handed on in it: its own characters up to its length,
   // beyond it what earlier, longer lines left. For use while onLine runs.

@@ -1,12 +1,13 @@
-// Feeds input blocks through the line splitter into the line conversion. Pure; no system calls.
+// Runs the line splitter over the source's blocks into the line conversion.
 #include "srec_converter.h"
 
 namespace srec2zlt {
 
-LineResult SrecConverter::feed(std::span<const std::uint8_t> block) {
+LineResult convertInput(BlockSource& source, const HexDigitTable& hexDigits, ZltWriter& output) {
+  LineSplitter splitter;
   LineResult result = LineResult::converted;
-  splitter_.feed(block, [&](const Line& line) {
-    result = convertLine(line, splitter_, hexDigits_, output_);
+  splitter.splitInput(source, [&](const Line& line) {
+    result = convertLine(line, splitter, hexDigits, output);
     return result == LineResult::converted;
   });
   return result;

@@ -1,9 +1,7 @@
-// The whole conversion of NAME.HEX into NAME.ZLT, fed with the input block by block. Pure: it
-// can be fed bytes straight from memory, and its memory stays the same whatever the input.
+// The whole conversion of NAME.HEX into NAME.ZLT: blocks in from a source, ZELTA HEX out to the
+// writer. Pure: the source may hand in bytes straight from memory, and the conversion's memory
+// stays the same whatever the input.
 #pragma once
-
-#include <cstdint>
-#include <span>
 
 #include "hex_digit_table.h"
 #include "line_conversion.h"
@@ -12,21 +10,9 @@
 
 namespace srec2zlt {
 
-class SrecConverter {
- public:
-  SrecConverter(const HexDigitTable& hexDigits, ZltWriter& output) : hexDigits_(hexDigits), output_(output) {}
-
-  // Converts every line that the block completes; an empty block is the end of the file.
-  // Stops at the first line that fails and reports it.
-  LineResult feed(std::span<const std::uint8_t> block);
-
-  bool inputEnded() const { return splitter_.inputEnded(); }
-  bool atLineStart() const { return splitter_.atLineStart(); }
-
- private:
-  const HexDigitTable& hexDigits_;
-  ZltWriter& output_;
-  LineSplitter splitter_;
-};
+// Reads blocks from source and converts every line they hold, until the input ends
+// (LineResult::converted) or a line fails (the failure, with no block read after it). What the
+// writer still holds at the end stays there: the caller decides whether it is handed on.
+LineResult convertInput(BlockSource& source, const HexDigitTable& hexDigits, ZltWriter& output);
 
 }  // namespace srec2zlt

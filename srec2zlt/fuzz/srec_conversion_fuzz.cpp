@@ -15,10 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "../tests/memory_blocks.h"
 #include "hex_digit_table.h"
 #include "line_conversion.h"
 #include "srec_converter.h"
@@ -118,36 +120,19 @@ struct Run {
   bool failedAtPosition256 = false;
 };
 
-// Feeds the input in blocks whose sizes come from nextSize, as the program's loop does: until
-// the converter says the input ended or a line fails; the end of the file is an empty block.
-template <class NextSize>
+// Converts the input read in blocks whose sizes come from nextSize, by the program's own loop.
 Run converterRun(const HexDigitTable& table, const std::uint8_t* data, std::size_t size, std::size_t ctrlZAt,
-                 NextSize nextSize) {
+                 std::function<std::size_t()> nextSize) {
   CollectingSink sink;
   ZltWriter writer(sink);
-  SrecConverter converter(table, writer);
+  testing::MemoryBlocks blocks(std::span(data, size), std::move(nextSize));
   Run run;
-  // Every block is read into the same buffer over the last one, as the program does, so nothing
-  // of an earlier block may be read from it later.
-  std::vector<std::uint8_t> buffer(size);
-  std::size_t from = 0;
-  std::size_t previous = 0;
-  while (!converter.inputEnded()) {
-    const std::size_t count = std::min(nextSize(), size - from);
-    std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(previous), std::uint8_t{0xEE});
-    if (count > 0) std::memcpy(buffer.data(), data + from, count);
-    previous = count;
-    const LineResult result = converter.feed({buffer.data(), count});
-    from += count;
-    if (result == LineResult::positionBeyondLine) {
-      run.failedAtPosition256 = true;
-      break;
-    }
-    if (count == 0 && !converter.inputEnded()) fail("the end of the file did not end the input");
-    // A Ctrl-Z ends the input as soon as a block holds it, and nothing else before the end.
-    const bool ctrlZSeen = ctrlZAt < from;
-    if (count > 0 && converter.inputEnded() != ctrlZSeen) fail("inputEnded() disagrees with the Ctrl-Z");
-  }
+  run.failedAtPosition256 = convertInput(blocks, table, writer) == LineResult::positionBeyondLine;
+  if (blocks.askedPastEnd()) fail("a block was read after the end of the file");
+  // Unless a line failed, the input ends at the end of the file or as soon as a block holds the
+  // Ctrl-Z, and not before.
+  if (!run.failedAtPosition256 && blocks.endGiven() == (ctrlZAt < blocks.handed()))
+    fail("the input did not end at the Ctrl-Z or the end of the file");
   const auto rest = writer.unwritten();
   if (rest.size() >= fileBufferSize) fail("the buffer holds a whole block");
   run.output = sink.handed;

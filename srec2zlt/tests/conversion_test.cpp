@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "case_names.h"
+#include "memory_blocks.h"
 #include "srec_converter.h"
 #include "test_support.h"
 
@@ -37,19 +38,10 @@ Converted convert(const std::string& input, std::size_t blockSize) {
   const HexDigitTable table = makeHexDigitTable();
   CollectingSink sink;
   ZltWriter writer(sink);
-  SrecConverter converter(table, writer);
+  testing::MemoryBlocks blocks(input, testing::blocksOf(blockSize));
   Converted out;
-  // Every block is read into the same buffer over the last one, as the program does, so nothing
-  // of an earlier block may be read from it later.
-  std::vector<std::uint8_t> buffer(std::min(blockSize, input.size()));
-  std::size_t from = 0;
-  while (!converter.inputEnded() && out.result == LineResult::converted) {
-    const std::size_t count = std::min(blockSize, input.size() - from);
-    std::fill(buffer.begin(), buffer.end(), std::uint8_t{0xEE});
-    if (count > 0) std::memcpy(buffer.data(), input.data() + from, count);
-    out.result = converter.feed({buffer.data(), count});
-    from += count;
-  }
+  out.result = convertInput(blocks, table, writer);
+  EXPECT_FALSE(blocks.askedPastEnd());
   for (std::size_t size : sink.blockSizes) EXPECT_EQ(size, fileBufferSize);
   out.handed = sink.handed;
   const auto rest = writer.unwritten();
@@ -206,17 +198,37 @@ TEST(ConversionMemory, AQuarterGigabyteLineNeedsNoMemory) {
   const HexDigitTable table = makeHexDigitTable();
   CollectingSink sink;
   ZltWriter writer(sink);
-  SrecConverter converter(table, writer);
-  std::vector<std::uint8_t> block(fileBufferSize, 'F');
-  block[1] = '1';
-  block[2] = '7';
-  block[3] = 'E';  // count 7E: the longest record that converts whole
-  converter.feed(block);
-  block[1] = block[2] = block[3] = 'F';
-  const long before = peakResidentKilobytes();
-  for (int index = 0; index < 25000; ++index) converter.feed(block);
-  EXPECT_EQ(converter.feed({}), LineResult::converted);
-  EXPECT_LT(peakResidentKilobytes() - before, 2048);
+  // One line: a count 7E record (the longest that converts whole), then 'F' for 256 MB.
+  std::vector<std::uint8_t> first(fileBufferSize, 'F');
+  first[1] = '1';
+  first[2] = '7';
+  first[3] = 'E';
+  const std::vector<std::uint8_t> more(fileBufferSize, 'F');
+  constexpr int blockCount = 25000;
+  // The first block, then blockCount more, then the end of the file.
+  class Repeated final : public BlockSource {
+   public:
+    Repeated(const std::vector<std::uint8_t>& first, const std::vector<std::uint8_t>& more)
+        : first_(first), more_(more) {}
+    std::span<const std::uint8_t> nextBlock(bool) override {
+      ++reads;
+      if (reads == 1) return first_;
+      if (reads == 2) before = peakResidentKilobytes();  // the line has begun
+      return reads <= blockCount + 1 ? std::span<const std::uint8_t>(more_) : std::span<const std::uint8_t>();
+    }
+    int reads = 0;
+    long before = 0;
+
+   private:
+    const std::vector<std::uint8_t>& first_;
+    const std::vector<std::uint8_t>& more_;
+  } blocks(first, more);
+  EXPECT_EQ(convertInput(blocks, table, writer), LineResult::converted);
+  EXPECT_EQ(blocks.reads, blockCount + 2);
+  EXPECT_EQ(
+      sink.handed + std::string(reinterpret_cast<const char*>(writer.unwritten().data()), writer.unwritten().size()),
+      zeltaHexOf(std::string(246, 'F')));
+  EXPECT_LT(peakResidentKilobytes() - blocks.before, 2048);
 }
 
 }  // namespace

@@ -8,39 +8,28 @@
 
 #include "case_names.h"
 #include "line_splitter.h"
+#include "memory_blocks.h"
 
 namespace srec2zlt {
 namespace {
 
-std::span<const std::uint8_t> bytesOf(const std::string& text, std::size_t from, std::size_t count) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()) + from, count};
-}
-
-// Feeds input in blocks whose ends lie at the given offsets, then the end of the file. The input
-// has ended as soon as a block that holds a Ctrl-Z is in, and not before.
-// Every block is read into the same buffer over the last one, as the program does.
+// Splits input in blocks whose ends lie at the given offsets, then the end of the file. The
+// input has ended as soon as a block that holds a Ctrl-Z is in, and not before: no block is
+// read after that one, and without a Ctrl-Z every byte and the end of the file are read.
 template <class OnLine>
 void feedInBlocks(LineSplitter& splitter, const std::string& input, const std::vector<std::size_t>& cuts,
                   OnLine onLine) {
-  std::vector<std::uint8_t> buffer(input.size());
-  const auto block = [&](std::size_t from, std::size_t count) {
-    std::fill(buffer.begin(), buffer.end(), std::uint8_t{0xEE});
-    if (count > 0) std::memcpy(buffer.data(), input.data() + from, count);
-    return std::span<const std::uint8_t>(buffer.data(), count);
-  };
-  std::size_t from = 0;
-  for (std::size_t cut : cuts) {
-    if (splitter.inputEnded()) break;
-    if (cut > from) splitter.feed(block(from, cut - from), onLine);
-    from = cut;
-    EXPECT_EQ(splitter.inputEnded(), input.find('\x1a') < cut) << "after the block ending at " << cut;
-  }
-  if (!splitter.inputEnded() && from < input.size()) {
-    splitter.feed(block(from, input.size() - from), onLine);
-    EXPECT_EQ(splitter.inputEnded(), input.find('\x1a') != std::string::npos) << "after the last block";
-  }
-  if (!splitter.inputEnded()) splitter.feed({}, onLine);
+  testing::MemoryBlocks blocks(input, testing::blocksEndingAt(cuts));
+  EXPECT_TRUE(splitter.splitInput(blocks, onLine));
   EXPECT_TRUE(splitter.inputEnded());
+  EXPECT_FALSE(blocks.askedPastEnd());
+  const std::size_t ctrlZ = input.find('\x1a');
+  if (ctrlZ == std::string::npos) {
+    EXPECT_TRUE(blocks.endGiven());
+    return;
+  }
+  const auto cut = std::upper_bound(cuts.begin(), cuts.end(), ctrlZ);
+  EXPECT_EQ(blocks.handed(), cut != cuts.end() ? *cut : input.size()) << "read past the block with the Ctrl-Z";
 }
 
 std::string textOf(const Line& line) {
@@ -157,29 +146,31 @@ TEST(LineSplitter, CrAtBlockEndHoldsTheLineUntilTheNextBlock) {
   // The next read belongs to the line (it may carry the line end's LF), not to the test for
   // the end of the input, so the line is handed on only after it.
   LineSplitter splitter;
-  int lines = 0;
-  auto count = [&](const Line&) { return ++lines, true; };
-  const std::string input = "ab\r\nc";
-  splitter.feed(bytesOf(input, 0, 3), count);
-  EXPECT_EQ(lines, 0);
-  EXPECT_FALSE(splitter.atLineStart());
-  splitter.feed(bytesOf(input, 3, 1), count);
-  EXPECT_EQ(lines, 1);
-  EXPECT_TRUE(splitter.atLineStart());
-  splitter.feed(bytesOf(input, 4, 1), count);
-  EXPECT_FALSE(splitter.atLineStart());
+  testing::MemoryBlocks blocks("ab\r\nc", testing::blocksEndingAt({3, 4}));
+  std::vector<std::size_t> readsBeforeLine;
+  EXPECT_TRUE(splitter.splitInput(blocks, [&](const Line&) {
+    readsBeforeLine.push_back(blocks.betweenLines().size());
+    return true;
+  }));
+  EXPECT_EQ(readsBeforeLine, (std::vector<std::size_t>{2, 4}));
+  // "ab\r" at the start; "\n" in the line; "c" at the start; the end of the file in the line.
+  EXPECT_EQ(blocks.betweenLines(), (std::vector<bool>{true, false, true, false}));
 }
 
 TEST(LineSplitter, StopsAtOnceWhenTheLineFails) {
-  LineSplitter splitter;
-  std::vector<std::size_t> lengths;
   const std::string input = "a\rbb\rccc\r\n";
-  const bool goOn = splitter.feed(bytesOf(input, 0, input.size()), [&](const Line& line) {
-    lengths.push_back(line.length);
-    return line.length < 2;
-  });
-  EXPECT_FALSE(goOn);
-  EXPECT_EQ(lengths, (std::vector<std::size_t>{1, 2}));
+  for (std::size_t blockSize : {std::size_t{1}, input.size()}) {
+    LineSplitter splitter;
+    testing::MemoryBlocks blocks(input, testing::blocksOf(blockSize));
+    std::vector<std::size_t> lengths;
+    const bool goOn = splitter.splitInput(blocks, [&](const Line& line) {
+      lengths.push_back(line.length);
+      return line.length < 2;
+    });
+    EXPECT_FALSE(goOn);
+    EXPECT_EQ(lengths, (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(blocks.handed(), blockSize == 1 ? 6 : input.size()) << "no block is read after the failing line";
+  }
 }
 
 }  // namespace

@@ -48,9 +48,9 @@ std::string bytesWithAllValues(std::size_t size) {
 std::string xxdReverse(const TemporaryDirectory& directory, const std::string& zltName) {
   // xxd -r writes into an existing file without truncating it.
   std::filesystem::remove(directory / "back.bin");
-  const std::string command = "xxd -r -p " + directory / zltName + " " + directory / "back.bin";
+  const std::string command = "xxd -r -p " + (directory / zltName).string() + " " + (directory / "back.bin").string();
   EXPECT_EQ(std::system(command.c_str()), 0);
-  return readFile(directory / "back.bin");
+  return readFileOrEmpty(directory / "back.bin");
 }
 
 // Runs the child as nobody when the tests run as root, so that permissions apply.
@@ -77,10 +77,11 @@ TEST_F(Program, NoArgumentConvertsTheTorb65Example) {
   const ProgramResult run = runProgram(dir.path(), {});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.standardOutput, "");
-  const std::string zlt = readFile(dir / "TORB65.ZLT");
-  const std::string command = "objcopy -I srec -O binary " + dir / "TORB65.HEX" + " " + dir / "image.bin";
+  const std::string zlt = readFileOrEmpty(dir / "TORB65.ZLT");
+  const std::string command =
+      "objcopy -I srec -O binary " + (dir / "TORB65.HEX").string() + " " + (dir / "image.bin").string();
   ASSERT_EQ(std::system(command.c_str()), 0);
-  const std::string image = readFile(dir / "image.bin");
+  const std::string image = readFileOrEmpty(dir / "image.bin");
   ASSERT_GE(image.size(), 2048u);
   EXPECT_EQ(zlt.size(), 2 * image.size() + 2 * (image.size() / 32));
   EXPECT_EQ(xxdReverse(dir, "TORB65.ZLT"), image);
@@ -281,13 +282,12 @@ TEST_F(Program, DanglingLinkAsTheOutputCreatesTheFileItNames) {
 TEST_F(Program, ClosedStandardHandlesKeepTheReportOutOfTheOutput) {
   writeFile(dir / "PROG.HEX", "S1070000AABBCCDDEA\r\nS17F0000" + std::string(300, 'A') + "\r\n");
   const ProgramResult run = runProgram(dir.path(), {"PROG"}, [] {
-    host::testing::resetSignalsToDefault();
     close(0);
     close(1);
   });
   EXPECT_EQ(run.exitStatus, 201);
   EXPECT_EQ(readFile(dir / "PROG.ZLT"), "") << "the failure drops what the buffer held";
-  EXPECT_EQ(readFile(dir / "PROG.HEX").substr(0, 8), "S1070000");
+  EXPECT_EQ(readFileOrEmpty(dir / "PROG.HEX").substr(0, 8), "S1070000");
 }
 
 TEST_F(Program, MissingInputLeavesAnExistingOutputAlone) {
@@ -337,7 +337,7 @@ TEST_F(Program, FileSizeLimitKeepsWhatTheSystemTook) {
   });
   EXPECT_EQ(run.exitStatus, 101);
   EXPECT_TRUE(isReport(run.standardOutput, 101));
-  const std::string zlt = readFile(dir / "PROG.ZLT");
+  const std::string zlt = readFileOrEmpty(dir / "PROG.ZLT");
   EXPECT_EQ(zlt.size(), 15000u);
   EXPECT_TRUE(zlt == zeltaHexOf(std::string(32000, 'C')).substr(0, 15000));
 }
@@ -353,7 +353,7 @@ TEST_F(Program, PositionFailureKeepsOnlyTheBlocksHandedOn) {
   EXPECT_EQ(run.exitStatus, 201);
   EXPECT_TRUE(isReport(run.standardOutput, 201));
   const std::string converted = zeltaHexOf(std::string(40000, 'D') + std::string(246, 'E')) + "E";
-  const std::string zlt = readFile(dir / "PROG.ZLT");
+  const std::string zlt = readFileOrEmpty(dir / "PROG.ZLT");
   EXPECT_EQ(zlt.size(), converted.size() / 10240 * 10240);
   EXPECT_TRUE(zlt == converted.substr(0, converted.size() / 10240 * 10240));
 
@@ -363,7 +363,7 @@ TEST_F(Program, PositionFailureKeepsOnlyTheBlocksHandedOn) {
 }
 
 TEST_F(Program, RoundTripWithObjcopyAndXxd) {
-  const std::string lsSlice = readFile("/bin/ls").substr(0, 60000);
+  const std::string lsSlice = readFileOrEmpty("/bin/ls").substr(0, 60000);
   ASSERT_EQ(lsSlice.size(), 60000u);
   struct Source {
     std::string bytes;
@@ -494,8 +494,8 @@ TEST_F(Program, SecondRunOnTheSameOutputIsRefused) {
   ASSERT_TRUE(input.waitForReader());
   // Enough for one block, which the first run hands to the system while it waits for the rest.
   input.write(records.substr(0, records.size() / 2));
-  ASSERT_TRUE(pollUntil([&] { return readFile(dir / "PROG.ZLT").size() >= 10240; }));
-  const std::string meanwhile = readFile(dir / "PROG.ZLT");
+  ASSERT_TRUE(pollUntil([&] { return readFileOrEmpty(dir / "PROG.ZLT").size() >= 10240; }));
+  const std::string meanwhile = readFileOrEmpty(dir / "PROG.ZLT");
 
   // The second run opens the same named pipe and would empty the same NAME.ZLT.
   const ProgramResult second = runProgram(dir.path(), {"PROG"});

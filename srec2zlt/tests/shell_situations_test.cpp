@@ -25,20 +25,14 @@
 
 #include "default_signals.h"
 #include "host_faults.h"
-
 #include "test_support.h"
+#include "tmux_shell.h"
 
 namespace srec2zlt::testing {
 namespace {
 
 const std::string title = " Pretvorba iz S recordov v ZELTA HEX format ";
 const std::string titleAsCaptured = "Pretvorba iz S recordov v ZELTA HEX format";  // without the end blanks
-
-char processState(pid_t pid) {
-  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t end = stat.rfind(')');
-  return end == std::string::npos || end + 2 >= stat.size() ? 'X' : stat[end + 2];
-}
 
 bool runsWithItsModeTaken(const TerminalRun& run) {
   return (run.modeNow().c_lflag & ECHO) == 0;
@@ -93,11 +87,10 @@ TEST_P(Signals, EndAsTheSignalMeansAndPutTheModeBack) {
   const SignalCase& c = GetParam();
   TemporaryDirectory dir;
   FifoInput hex(dir / "PROG.HEX");
-  TerminalRun run(dir.path(), {"PROG"}, [&] {
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    if (c.ignoredByCaller) signal(c.signalNumber, SIG_IGN);
-  });
+  TerminalOptions caller;
+  caller.limits = {{RLIMIT_CORE, 0}};
+  if (c.ignoredByCaller) caller.ignoredSignals = {c.signalNumber};
+  TerminalRun run(dir.path(), {"PROG"}, caller);
   ASSERT_TRUE(hex.waitForReader());  // the handlers are in place by now
   hex.write(dataRecords(10, 'A'));
   ASSERT_TRUE(run.waitForScreen(title));
@@ -119,7 +112,7 @@ TEST_P(Signals, EndAsTheSignalMeansAndPutTheModeBack) {
   if (c.exitStatus == 0) {
     EXPECT_EQ(readFile(dir / "PROG.ZLT"), zeltaHexOf(std::string(320, 'A')));
   }
-  EXPECT_TRUE(sameTerminalSettings(run.modeNow(), run.modeAtStart()));
+  EXPECT_TRUE(sameSettings(run.modeNow(), run.modeAtStart()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Situations, Signals, ::testing::ValuesIn(signalCases),
@@ -157,25 +150,18 @@ TEST(RestoreInterrupted, ASignalDuringTheRestoreStillLeavesTheModeBack) {
   {
     TerminalRun traced(dir.path(), {"PROG"}, {}, {"strace", "-qq", "-e", "trace=ioctl", "-o", dir / "trace"});
     ASSERT_EQ(traced.waitForExit(), 0);
-    place = placeOfTheLastModeChange(readFile(dir / "trace"));
-    ASSERT_GT(place, 1) << readFile(dir / "trace");
+    place = placeOfTheLastModeChange(readFileOrEmpty(dir / "trace"));
+    ASSERT_GT(place, 1) << readFileOrEmpty(dir / "trace");
   }
   const std::string inject = "inject=ioctl:error=EINTR:signal=SIGQUIT:when=" + std::to_string(place);
   TerminalRun run(dir.path(), {"PROG"}, {}, {"strace", "-qq", "-o", "/dev/null", "-e", inject});
   run.waitForExit();
   EXPECT_EQ(run.terminatingSignal(), SIGQUIT) << "the injection did not take place";
-  EXPECT_TRUE(sameTerminalSettings(run.modeNow(), run.modeAtStart()));
+  EXPECT_TRUE(sameSettings(run.modeNow(), run.modeAtStart()));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Named pipes as NAME.ZLT.
-
-// True while the process waits inside a write(2).
-bool waitsInWrite(pid_t pid) {
-  std::istringstream call(readFile("/proc/" + std::to_string(pid) + "/syscall"));
-  long number = -1;
-  return (call >> number) && number == SYS_write && processState(pid) == 'S';
-}
 
 bool holdsOpen(pid_t pid, const std::string& path) {
   std::error_code error;
@@ -242,7 +228,7 @@ TEST(NamedPipes, AWriteTakenInPartIsCompletedByTheNextOne) {
   TerminalRun run(dir.path(), {"PROG"});
   std::string got;
   for (int round = 0; round < 3; ++round) {
-    ASSERT_TRUE(pollUntil([&] { return waitsInWrite(run.pid()); }));
+    ASSERT_TRUE(pollUntil([&] { return sleepsIn(run.pid(), {SYS_write}); }));
     kill(run.pid(), SIGINT);  // the break: marked only, the run goes on
     got += zlt.read(1000);
   }
@@ -265,105 +251,17 @@ TEST(NamedPipes, AReaderThatGoesAwayIsAWriteFailureWithItsNumber) {
   hex.close();
   EXPECT_EQ(run.waitForExit(), EPIPE) << "ended by signal " << run.terminatingSignal();
   EXPECT_EQ(run.standardOutput().rfind("Runtime error 032 at ", 0), 0u) << run.standardOutput();
-  EXPECT_TRUE(sameTerminalSettings(run.modeNow(), run.modeAtStart()));
+  EXPECT_TRUE(sameSettings(run.modeNow(), run.modeAtStart()));
 }
 
 // ---------------------------------------------------------------------------------------------
 // An interactive bash in tmux, on a server of its own: job control as a user meets it.
 
-std::string output(const std::vector<std::string>& words) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    dup2(pipeEnds[1], 1);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 2);
-    closefrom(3);
-    host::testing::resetSignalsToDefault();
-    std::vector<std::string> copies = words;
-    std::vector<char*> argv;
-    for (std::string& word : copies) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  close(pipeEnds[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-    text.append(buffer, static_cast<std::size_t>(got));
-  close(pipeEnds[0]);
-  waitpid(pid, nullptr, 0);
-  return text;
-}
-
-bool tmuxWorks() {
-  return std::system("tmux -V >/dev/null 2>&1") == 0 && std::system("bash --version >/dev/null 2>&1") == 0;
-}
-
-class ShellInTmux {
- public:
-  explicit ShellInTmux(const std::string& directory)
-      : directory_(directory), socket_("srec2zlt-" + std::to_string(getpid()) + "-" + std::to_string(counter++)) {
-    tmux({"new-session", "-d", "-x", "80", "-y", "25", "-c", directory, "env", "PS1=$ ", "HOME=" + directory,
-          "HISTFILE=/dev/null", "bash", "--norc", "--noprofile", "-i"});
-    socketPath_ = tmux({"display-message", "-p", "#{socket_path}"});
-    while (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
-  }
-  ~ShellInTmux() {
-    try {
-      tmux({"kill-server"});
-    } catch (const std::exception&) {
-      // the server goes with its last session in any case
-    }
-    if (!socketPath_.empty()) unlink(socketPath_.c_str());  // the server leaves it behind
-  }
-  ShellInTmux(const ShellInTmux&) = delete;
-  ShellInTmux& operator=(const ShellInTmux&) = delete;
-
-  void type(const std::string& line) {
-    tmux({"send-keys", "-l", line});
-    tmux({"send-keys", "Enter"});
-  }
-  void press(const std::string& key) { tmux({"send-keys", key}); }
-  std::string screen() { return tmux({"capture-pane", "-p"}); }
-  std::string paneTerminal() {
-    std::string name = tmux({"display-message", "-p", "#{pane_tty}"});
-    while (!name.empty() && name.back() == '\n') name.pop_back();
-    return name;
-  }
-  bool waitForScreen(const std::string& wanted) {
-    return pollUntil([&] { return screen().find(wanted) != std::string::npos; });
-  }
-  // Runs a command line at the prompt and waits until its answer is in the file.
-  std::string answer(const std::string& commandLine, const std::string& file) {
-    std::filesystem::remove(directory_ + "/" + file);
-    type(commandLine + " > " + file + ".part && mv " + file + ".part " + file);
-    pollUntil([&] { return fileExists(directory_ + "/" + file); });
-    std::string text = readFile(directory_ + "/" + file);
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-  }
-
- private:
-  std::string tmux(std::vector<std::string> words) {
-    words.insert(words.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
-    return output(words);
-  }
-  static inline int counter = 0;
-  std::string directory_;
-  std::string socket_;
-  std::string socketPath_;
-};
-
 class JobControl : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!tmuxWorks()) GTEST_SKIP() << "needs tmux and bash";
-    shell = std::make_unique<ShellInTmux>(dir.path());
+    shell = std::make_unique<TmuxShell>(dir.path());
     ASSERT_TRUE(shell->waitForScreen("$"));
     settingsBefore = shell->answer("stty -g", "before");
     ASSERT_FALSE(settingsBefore.empty());
@@ -372,10 +270,10 @@ class JobControl : public ::testing::Test {
 
   // Ctrl-C, then a line: the line reaches the input queue only once Ctrl-C has raised SIGINT.
   void typeBreakAndALine() {
-    const int pane = open(shell->paneTerminal().c_str(), O_RDWR | O_NOCTTY);
+    const int pane = open(shell->paneTty().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(pane, 0);
-    shell->press("C-c");
-    shell->type("k");
+    shell->key("C-c");
+    shell->line("k");
     EXPECT_TRUE(pollUntil([&] {
       int waiting = 0;
       return ioctl(pane, FIONREAD, &waiting) == 0 && waiting > 0;
@@ -391,7 +289,7 @@ class JobControl : public ::testing::Test {
   }
 
   termios paneMode() {
-    const int pane = open(shell->paneTerminal().c_str(), O_RDWR | O_NOCTTY);
+    const int pane = open(shell->paneTty().c_str(), O_RDWR | O_NOCTTY);
     termios mode{};
     tcgetattr(pane, &mode);
     close(pane);
@@ -406,7 +304,7 @@ class JobControl : public ::testing::Test {
   }
 
   TemporaryDirectory dir;
-  std::unique_ptr<ShellInTmux> shell;
+  std::unique_ptr<TmuxShell> shell;
   std::string settingsBefore;
   const std::string program = SREC2ZLT_PATH;
 };
@@ -435,7 +333,7 @@ TEST_F(JobControl, ABreakForABackgroundJobEndsItInsteadOfStoppingIt) {
 
 TEST_F(JobControl, ABreakTypedInTheForegroundShowsItsNoticeOnALineOfItsOwn) {
   FifoInput hex(dir / "PROG.HEX");
-  shell->type(program + " PROG; echo \"status $?\"");
+  shell->line(program + " PROG; echo \"status $?\"");
   ASSERT_TRUE(hex.waitForReader());
   hex.write(dataRecords(10, 'A'));
   ASSERT_TRUE(shell->waitForScreen(titleAsCaptured));
@@ -454,15 +352,16 @@ TEST_F(JobControl, ABreakTypedInTheForegroundShowsItsNoticeOnALineOfItsOwn) {
 
 TEST_F(JobControl, AfterAStopAndFgTheRunTakesItsModeAgain) {
   FifoInput hex(dir / "PROG.HEX");
-  shell->type(program + " PROG");
+  shell->line(program + " PROG");
   ASSERT_TRUE(hex.waitForReader());
-  const pid_t pid = otherProcessHolding(dir / "PROG.HEX");
-  ASSERT_NE(pid, 0);
+  // The run's open of NAME.HEX may still be returning.
+  pid_t pid = 0;
+  ASSERT_TRUE(pollUntil([&] { return (pid = otherProcessHolding(dir / "PROG.HEX")) != 0; }));
   hex.write(dataRecords(10, 'A'));
   ASSERT_TRUE(shell->waitForScreen(titleAsCaptured));
-  shell->press("C-z");
+  shell->key("C-z");
   ASSERT_TRUE(shell->waitForScreen("Stopped"));
-  shell->type("fg");
+  shell->line("fg");
   EXPECT_TRUE(pollUntil([&] { return runHoldsThePane(); }));
   typeBreakAndALine();
   hex.close();
@@ -481,20 +380,21 @@ TEST_F(JobControl, APagerOnStandardOutputKeepsItsOwnMode) {
   if (std::system("less --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs less";
   FifoInput hex(dir / "PROG.HEX");
   // The pager starts once the run is under way, as it does behind a long conversion.
-  shell->type(program + " PROG | { until [ -e go ]; do sleep 0.01; done; less; }");
+  shell->line(program + " PROG | { until [ -e go ]; do sleep 0.01; done; less; }");
   ASSERT_TRUE(hex.waitForReader());  // the run has its terminal set up by now
   writeFile(dir / "go", "");
-  const pid_t pid = otherProcessHolding(dir / "PROG.HEX");
-  ASSERT_NE(pid, 0);
+  // The run's open of NAME.HEX may still be returning.
+  pid_t pid = 0;
+  ASSERT_TRUE(pollUntil([&] { return (pid = otherProcessHolding(dir / "PROG.HEX")) != 0; }));
   const pid_t job = getpgid(pid);
   ASSERT_TRUE(pollUntil([&] { return (paneMode().c_lflag & ICANON) == 0; })) << "the pager has set its mode";
   hex.write(dataRecords(10, 'A'));
   hex.close();
   waitUntilGone(pid);
-  shell->press("q");  // the pager takes it at once only while its own mode is in force
+  shell->key("q");  // the pager takes it at once only while its own mode is in force
   const bool pagerQuit = pollUntil([&] { return kill(-job, 0) != 0; }, std::chrono::seconds(5));
   EXPECT_TRUE(pagerQuit) << shell->screen();
-  if (!pagerQuit) shell->press("Enter");
+  if (!pagerQuit) shell->key("Enter");
   expectSettingsKept();
 }
 
@@ -578,7 +478,7 @@ TEST_P(ParallelRuns, LeaveTheTerminalAsItWasInEveryRound) {
       ASSERT_EQ(mkfifo(hex.c_str(), 0600), 0);
     }
     const std::string ended = "ended" + std::to_string(round);
-    shell->type(commandLine + "; touch " + ended);
+    shell->line(commandLine + "; touch " + ended);
     ASSERT_TRUE(serveRuns(c.atOnce, shuffle)) << shell->screen();
     ASSERT_TRUE(pollUntil([&] { return fileExists(dir / ended); })) << shell->screen();
     for (int run = 1; run <= parallelRunCount; ++run)

@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "test_support.h"
@@ -26,14 +25,11 @@ std::size_t countOf(const std::string& text, const std::string& part) {
 }
 
 void expectModePutBack(const TerminalRun& run) {
-  EXPECT_TRUE(sameTerminalSettings(run.modeNow(), run.modeAtStart()));
+  EXPECT_TRUE(sameSettings(run.modeNow(), run.modeAtStart()));
 }
 
 bool handlerInstalled(pid_t pid, int signalNumber) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signalNumber - 1)) & 1;
-  return false;
+  return (signalSet(pid, "SigCgt") >> (signalNumber - 1)) & 1;
 }
 
 // Types keys at the terminal and waits until the terminal has taken them in: a key typed after
@@ -100,6 +96,7 @@ TEST(Terminal, BreakDuringTheConversionLetsItFinish) {
   ASSERT_TRUE(hex.waitForReader());
   hex.write(dataRecords(700, 'A'));
   ASSERT_TRUE(run.waitForScreen(title));
+  ASSERT_TRUE(run.waitUntilReading());  // else the break would be acted on right after the title
   Keyboard keyboard(run);
   keyboard.typeCtrlCAndWait();
   hex.write(dataRecords(700, 'B'));
@@ -109,7 +106,7 @@ TEST(Terminal, BreakDuringTheConversionLetsItFinish) {
   EXPECT_EQ(countOf(run.screen(), "^C"), 1u) << run.screen();  // the notice, no echo of the key
   EXPECT_GT(run.screen().find("^C\r"), run.screen().find(title));
   EXPECT_EQ(run.standardOutput(), "");
-  const std::string zlt = readFile(dir / "PROG.ZLT");
+  const std::string zlt = readFileOrEmpty(dir / "PROG.ZLT");
   EXPECT_TRUE(zlt == zeltaHexOf(std::string(700UL * 32UL, 'A') + std::string(700UL * 32UL, 'B')));
   expectModePutBack(run);
 }
@@ -143,6 +140,7 @@ TEST(Terminal, BreakPendingAtAFailureGivesTheNoticeInsteadOfTheReport) {
   TerminalRun run(dir.path(), {"PROG"});
   ASSERT_TRUE(hex.waitForReader());
   ASSERT_TRUE(run.waitForScreen(title));
+  ASSERT_TRUE(run.waitUntilReading());  // else the break would be acted on right after the title
   Keyboard keyboard(run);
   keyboard.typeCtrlCAndWait();
   hex.write("S17F0000" + std::string(300, 'A') + "\r\n");

@@ -1,33 +1,27 @@
-// Helpers for the tests: temporary directories, files, and running the built program with its
-// standard output and exit status kept apart, with or without a pseudo-terminal.
+// Helpers for srec2zlt's tests on top of the shared test support: S-record and ZELTA HEX text,
+// runs of the built program with its standard output and exit status kept apart, with or
+// without a terminal, and named pipes as its files.
 #pragma once
 
 #include <sys/types.h>
 #include <termios.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+#include "polling.h"
+#include "proc_readers.h"
+#include "terminal_emulator.h"
+#include "test_files.h"
+
 namespace srec2zlt::testing {
 
-class TemporaryDirectory {
- public:
-  TemporaryDirectory();
-  ~TemporaryDirectory();
-  TemporaryDirectory(const TemporaryDirectory&) = delete;
-  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& contents);
-bool fileExists(const std::string& path);
+using namespace host::testing;
 
 // count S1 records of 16 data bytes each, every data digit fill.
 std::string dataRecords(int count, char fill);
@@ -36,7 +30,7 @@ std::string dataRecords(int count, char fill);
 std::string zeltaHexOf(const std::string& pairCharacters);
 
 struct ProgramResult {
-  int exitStatus = -1;  // -1 when it did not exit normally
+  int exitStatus = -1;  // -1 when it did not exit normally, -2 when it did not end in time
   std::string standardOutput;
 };
 
@@ -44,46 +38,46 @@ struct ProgramResult {
 // controlling terminal, standard input from /dev/null. inChild runs just before exec, after
 // the signals have been reset; a launcher (env, setpriv, a tracer) is started with the program
 // and its arguments behind its own words.
-ProgramResult runProgram(const std::string& directory, const std::vector<std::string>& arguments,
+ProgramResult runProgram(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
                          const std::function<void()>& inChild = {}, const std::vector<std::string>& launcher = {});
 
-// A run of srec2zlt on a pseudo-terminal of its own, with standard output to a file. inChild
-// runs just before exec, after the signals have been reset; a launcher (a tracer, say) is
-// started with the program and its arguments behind its own words.
+// A run of srec2zlt on an 80 x 25 terminal of its own (the pty + libvterm harness), with
+// standard output to a file. inChild runs just before exec, after the signals have been reset;
+// a launcher (a tracer, say) is started with the program and its arguments behind its own words.
 class TerminalRun {
  public:
-  TerminalRun(const std::string& directory, const std::vector<std::string>& arguments,
-              const std::function<void()>& inChild = {}, const std::vector<std::string>& launcher = {});
-  ~TerminalRun();
+  TerminalRun(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+              const std::function<void()>& inChild = {}, const std::vector<std::string>& launcher = {},
+              const TerminalOptions& options = {});
+  TerminalRun(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+              const TerminalOptions& options)
+      : TerminalRun(directory, arguments, {}, {}, options) {}
 
-  pid_t pid() const { return pid_; }
-  int master() const { return master_; }
+  pid_t pid() const { return terminal_->pid(); }
+  int master() const { return terminal_->master(); }
   // Reads the terminal until its text so far contains wanted or the deadline passes.
   bool waitForScreen(const std::string& wanted, std::chrono::milliseconds limit = std::chrono::seconds(20));
-  // Waits for the exit, then reads the terminal until nothing more comes: the exit status, -1
-  // after a signal (then terminatingSignal() names it), -2 when the limit passed.
+  // Waits until the run sleeps reading NAME.HEX: past the title and its check for a pending
+  // break, with every byte written so far taken in.
+  bool waitUntilReading() const {
+    return pollUntil([&] { return waitsForInput(pid()); });
+  }
+  // Waits for the exit and reads what the terminal still holds: the exit status, -1 after a
+  // signal (then terminatingSignal() names it), -2 when the limit passed.
   int waitForExit(std::chrono::milliseconds limit = std::chrono::seconds(20));
-  int terminatingSignal() const { return terminatingSignal_; }
-  const std::string& screen() const { return screen_; }
-  std::string standardOutput() const;
-  termios modeNow() const;
+  int terminatingSignal() const { return terminal_->termSignal(); }
+  // Every byte the program wrote to the terminal.
+  const std::string& screen() const { return terminal_->output(); }
+  std::string standardOutput() const { return readFileOrEmpty(outputPath_); }
+  termios modeNow() const { return terminal_->currentSettings(); }
   // The mode the terminal was made with, before the program started.
-  const termios& modeAtStart() const { return modeAtStart_; }
+  const termios& modeAtStart() const { return terminal_->initialSettings(); }
 
  private:
-  void readAvailable(int timeoutMs);
-  pid_t pid_ = -1;
-  int master_ = -1;
-  std::string outputPath_;
-  std::string screen_;
-  termios modeAtStart_{};
-  int terminatingSignal_ = 0;
-  bool exited_ = false;
+  TemporaryDirectory scratch_{"srec2zlt-out"};
+  std::filesystem::path outputPath_;
+  std::unique_ptr<TerminalEmulator> terminal_;
 };
-
-// The settings that `stty -g` shows: input, output, control and local flags and the control
-// characters.
-bool sameTerminalSettings(const termios& a, const termios& b);
 
 // A named pipe as NAME.HEX: the run waits in its open and its reads until the test writes, so
 // each step happens at a known point of the run.
@@ -102,9 +96,6 @@ class FifoInput {
   std::string path_;
   int fd_ = -1;
 };
-
-// Polls condition every millisecond until it holds or the limit passes.
-bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // The S-record file that objcopy makes from the bytes (16 data bytes to a record by default).
 std::string srecordsByObjcopy(const std::string& bytes, const std::string& extraOptions = "");

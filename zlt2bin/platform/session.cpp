@@ -10,12 +10,24 @@
 namespace zlt2bin {
 namespace {
 
-// Standard output failures are not noticed: what the system does not take is lost.
-void writeToStandardOutput(std::string_view bytes) {
-  (void)host::writeAll(STDOUT_FILENO, bytes);
-}
+class SystemOutput final : public OutputSender {
+ public:
+  void send(OutputTarget target, std::string_view bytes) override {
+    if (target == OutputTarget::Terminal) {
+      terminal::writeToTerminal(bytes);
+    } else {
+      // Standard output failures are not noticed: what the system does not take is lost.
+      (void)host::writeAll(STDOUT_FILENO, bytes);
+    }
+  }
+};
 
 }  // namespace
+
+OutputSender& systemOutput() {
+  static SystemOutput output;
+  return output;
+}
 
 void SystemFlusher::flush() {
   const bool repaint = terminal::prepareOutput();
@@ -29,24 +41,19 @@ void SystemFlusher::flush() {
 }
 
 void SystemFlusher::send() {
-  out_.forEach([](OutputTarget target, std::string_view bytes) {
-    if (target == OutputTarget::Terminal) {
-      terminal::writeToTerminal(bytes);
-    } else {
-      writeToStandardOutput(bytes);
-    }
-  });
+  out_.forEach([this](OutputTarget target, std::string_view bytes) { sender_.send(target, bytes); });
   out_.clear();
   terminal::noteCursor(screen_.cursorRow(), std::min(screen_.cursorColumn(), screen_.columns()));
 }
 
-Session::Session(const terminal::Facts& terminalFacts, bool outputIsRedirected, bool inputIsRedirected)
+Session::Session(const terminal::Facts& terminalFacts, bool outputIsRedirected, bool inputIsRedirected,
+                 OutputSender& sender)
     : facts(terminalFacts),
       outputRedirected(outputIsRedirected),
       inputRedirected(inputIsRedirected),
       screen(facts.columns, facts.rows, facts.kind, out),
       textOutput(screen, out, outputRedirected),
-      flusher(out, screen),
+      flusher(out, screen, sender),
       dialogue(screen, textOutput, flusher, inputRedirected),
       keyboard(flusher) {}
 

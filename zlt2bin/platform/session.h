@@ -12,11 +12,26 @@
 
 namespace zlt2bin {
 
-// Sends pending output with one write per target and chunk, and tells the terminal layer
-// where the model's cursor now is. After a stop and continue it repaints the whole screen.
+// Where the run's output goes, one chunk at a time: the terminal and standard output, or what
+// a test records of them.
+class OutputSender {
+ public:
+  virtual void send(OutputTarget target, std::string_view bytes) = 0;
+
+ protected:
+  ~OutputSender() = default;
+};
+
+// The run's own: the terminal through the terminal layer, standard output with one write per
+// chunk.
+OutputSender& systemOutput();
+
+// Sends pending output chunk by chunk, and tells the terminal layer where the model's cursor
+// now is. After a stop and continue it repaints the whole screen.
 class SystemFlusher : public Flusher {
  public:
-  SystemFlusher(PendingOutput& out, Screen& screen) : out_(out), screen_(screen) {}
+  SystemFlusher(PendingOutput& out, Screen& screen, OutputSender& sender)
+      : out_(out), screen_(screen), sender_(sender) {}
   void flush() override;
 
  private:
@@ -24,10 +39,13 @@ class SystemFlusher : public Flusher {
 
   PendingOutput& out_;
   Screen& screen_;
+  OutputSender& sender_;
 };
 
 struct Session {
-  explicit Session(const terminal::Facts& facts, bool outputRedirected, bool inputRedirected);
+  // sender is where the output goes: the system's, unless a test records it.
+  explicit Session(const terminal::Facts& facts, bool outputRedirected, bool inputRedirected,
+                   OutputSender& sender = systemOutput());
   // The parts refer to one another, so a copy or a move would refer to the original's parts.
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

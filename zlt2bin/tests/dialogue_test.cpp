@@ -1,6 +1,7 @@
-// The dialogue without a terminal: scripted keys in, the screen model and the bytes for
-// standard output out.
+// The dialogue of the run's own Session without a terminal: scripted keys in, the screen model
+// and the bytes for standard output out.
 #include "dialogue.h"
+#include "session.h"
 
 #include <gtest/gtest.h>
 
@@ -24,27 +25,20 @@ class ScriptedKeys : public KeySource {
   std::deque<char> bytes_;
 };
 
-class RecordingFlusher : public Flusher {
+// What the run sends to standard output, recorded instead of written.
+class RecordedOutput final : public OutputSender {
  public:
-  explicit RecordingFlusher(PendingOutput& out) : out_(out) {}
-  void flush() override {
-    out_.forEach([&](OutputTarget target, std::string_view bytes) {
-      if (target == OutputTarget::StandardOutput) standardOutput.append(bytes);
-    });
-    out_.clear();
+  void send(OutputTarget target, std::string_view bytes) override {
+    if (target == OutputTarget::StandardOutput) standardOutput.append(bytes);
   }
   std::string standardOutput;
-
- private:
-  PendingOutput& out_;
 };
 
+// The run's own Session, on a screen of the given size without a terminal, its output recorded.
 struct DialogueRun {
   DialogueRun(int columns, int rows, bool outputRedirected, bool inputRedirected)
-      : screen(columns, rows, TerminalKind::Standard, out),
-        textOutput(screen, out, outputRedirected),
-        flusher(out),
-        dialogue(screen, textOutput, flusher, inputRedirected) {
+      : session(terminal::Facts{false, columns, rows, TerminalKind::Standard}, outputRedirected, inputRedirected,
+                recorded) {
     dialogue.clearScreen();
   }
   std::string row(int r) const {
@@ -53,11 +47,10 @@ struct DialogueRun {
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
 
-  PendingOutput out;
-  Screen screen;
-  TextOutput textOutput;
-  RecordingFlusher flusher;
-  Dialogue dialogue;
+  RecordedOutput recorded;
+  Session session;
+  Dialogue& dialogue = session.dialogue;
+  const Screen& screen = session.screen;
 };
 
 const std::string prompt(namePrompt);
@@ -69,7 +62,7 @@ TEST(DialogueTest, RedirectedRunWritesPromptLineAndRedoFromStartToStandardOutput
   EXPECT_EQ(answer.ending, StemAnswer::Ending::Accepted);
   EXPECT_EQ(answer.stem, "MY PROG");
   // The LF left after the first CR is a key that does nothing on the second line.
-  EXPECT_EQ(run.flusher.standardOutput, prompt + "PROG,\r\n\r\nRedo from start\r\n" + prompt + "  \"MY PROG\"  \r\n");
+  EXPECT_EQ(run.recorded.standardOutput, prompt + "PROG,\r\n\r\nRedo from start\r\n" + prompt + "  \"MY PROG\"  \r\n");
   EXPECT_EQ(run.row(1), "");  // with both redirected nothing is shown while the line is read
 }
 
@@ -134,7 +127,7 @@ TEST(DialogueTest, RefusedCharacterRingsTheBellOnStandardOutput) {
   DialogueRun run(80, 25, false, true);
   ScriptedKeys keys(std::string(256, 'a') + "\r");
   EXPECT_EQ(run.dialogue.askStem(keys).stem, std::string(255, 'a'));
-  EXPECT_EQ(run.flusher.standardOutput, "\a");
+  EXPECT_EQ(run.recorded.standardOutput, "\a");
 }
 
 TEST(DialogueTest, BreakLeavesTheCursorBehindTheTypedText) {
@@ -160,7 +153,7 @@ TEST(DialogueTest, PairLinesShowThePairAndTheNumberItem) {
   run.dialogue.showPairLine('4', 'F', 79);
   run.dialogue.showPairLine('3', '\0', 0);
   run.dialogue.showPairLine('C', '\r', 157);
-  EXPECT_EQ(run.flusher.standardOutput, "4F 79 \r\n3 0 \r\nC\r\n 157 \r\n");
+  EXPECT_EQ(run.recorded.standardOutput, "4F 79 \r\n3 0 \r\nC\r\n 157 \r\n");
 }
 
 TEST(DialogueTest, PairWithCarriageReturnEndsTheScreenRowAfterItsFirstByte) {

@@ -14,6 +14,8 @@
 namespace zlt2bin::testing {
 namespace {
 
+using namespace host::testing;
+
 constexpr std::string_view prompt = "Vpisi ime fajla, ki ga hoces pretvoriti (brez ekstenzije) ";
 constexpr int firstInputColumn = 59;
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "test_files.h"
 
 namespace zlt2bin {
@@ -29,8 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using testing::readFile;
-using testing::writeFile;
+using host::testing::readFile;
+using host::testing::writeFile;
 
 // Sets the immutable attribute, which stops root as well; false where the file system or the
 // process's capabilities do not allow it.
@@ -64,7 +65,7 @@ class FilesTest : public ::testing::Test {
     return true;
   }
 
-  testing::TemporaryDirectory dir_{"zlt2bin-files"};
+  host::testing::TemporaryDirectory dir_{"zlt2bin-files"};
   std::vector<std::string> immutable_;
   FileDescriptor otherInput_{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
 };
@@ -232,20 +233,17 @@ TEST_F(FilesTest, RefusedOpenOrCreateIsAnAccessError) {
 
 // Runs body in a child whose descriptor limit leaves no descriptor free; returns its result.
 int withNoFreeDescriptor(const std::function<int()>& body) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (lowestFree < 0) std::_Exit(255);
-    ::close(lowestFree);
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = static_cast<rlim_t>(lowestFree);
-    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) std::_Exit(254);
-    std::_Exit(body());
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return host::testing::runInChild([&] {
+           const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+           if (lowestFree < 0) return 255;
+           ::close(lowestFree);
+           rlimit limit{};
+           ::getrlimit(RLIMIT_NOFILE, &limit);
+           limit.rlim_cur = static_cast<rlim_t>(lowestFree);
+           if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 254;
+           return body();
+         })
+      .exitStatus;
 }
 
 TEST_F(FilesTest, NoFreeDescriptorIsAnAccessError) {

@@ -16,14 +16,14 @@
 #include <filesystem>
 #include <string>
 
-#include "default_signals.h"
+#include "child_process.h"
 #include "test_files.h"
 
 namespace {
 
-using zlt2bin::testing::readFileOrEmpty;
-using zlt2bin::testing::TemporaryDirectory;
-using zlt2bin::testing::writeFile;
+using host::testing::readFileOrEmpty;
+using host::testing::TemporaryDirectory;
+using host::testing::writeFile;
 
 std::size_t countOf(const std::string& text, const std::string& piece) {
   std::size_t count = 0;
@@ -42,22 +42,15 @@ class BigRun {
     writeFile(work_ / "stem", "BIG\r");
     if (!olderOutput.empty()) writeFile(work_ / "BIG.bin", olderOutput);
     int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setsid();  // no controlling terminal: both standard handles count as redirected
-      host::testing::resetSignalsToDefault();
-      const rlimit noCore{0, 0};  // SIGQUIT would leave a core dump behind
-      ::setrlimit(RLIMIT_CORE, &noCore);
-      if (::chdir(work_.path().c_str()) != 0) ::_exit(126);
-      // The read end first: with the test's standard input closed it may be fd 0.
-      ::close(pipeFds[0]);
-      const int in = ::open("stem", O_RDONLY);
-      ::dup2(in, STDIN_FILENO);
-      ::dup2(pipeFds[1], STDOUT_FILENO);
-      ::execl(ZLT2BIN_PATH, ZLT2BIN_PATH, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    host::testing::makePipe(pipeFds);
+    // In a session of its own without a terminal: both standard handles count as redirected.
+    host::testing::ChildSetup setup;
+    setup.argv = {ZLT2BIN_PATH};
+    setup.workingDirectory = work_.path();
+    setup.standardInput = host::testing::ChildHandle::of(work_ / "stem");
+    setup.standardOutput = host::testing::ChildHandle::onto(pipeFds[1]);
+    setup.limits = {{RLIMIT_CORE, 0}};  // SIGQUIT would leave a core dump behind
+    pid_ = host::testing::startChild(setup);
     ::close(pipeFds[1]);
     out_ = pipeFds[0];
   }

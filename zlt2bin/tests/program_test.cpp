@@ -28,13 +28,15 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "case_names.h"
 #include "default_signals.h"
 #include "host_faults.h"
+#include "child_process.h"
+#include "polling.h"
+#include "proc_readers.h"
 #include "terminal_emulator.h"
 #include "test_files.h"
 
@@ -54,8 +56,9 @@ std::string answered(const std::string& line) {
   return prompt + line + "\r\n";
 }
 
-using testing::readFile;
-using testing::writeFile;
+using host::testing::pollUntil;
+using host::testing::readFile;
+using host::testing::writeFile;
 
 // Sets or clears the immutable attribute, which stops root as well; false where the file system
 // or the process's capabilities refuse it.
@@ -137,7 +140,7 @@ class Sandbox {
               const Limits& limits = {}) const;
 
  private:
-  testing::TemporaryDirectory root_{"zlt2bin-program"};
+  host::testing::TemporaryDirectory root_{"zlt2bin-program"};
   std::vector<fs::path> immutable_;
 };
 
@@ -150,46 +153,26 @@ Outcome Sandbox::run(const std::vector<std::string>& arguments, const std::strin
   // A file-size limit applies to every file the child writes, its standard output included.
   const bool outToPipe = limits.fileSize != RLIM_INFINITY;
   int outPipe[2] = {-1, -1};
-  if (outToPipe && ::pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (outToPipe) host::testing::makePipe(outPipe);
 
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const std::string workDir = work().string();
-
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    // Only async-signal-safe calls from here to exec.
-    ::setsid();  // no controlling terminal, as under CI
-    host::testing::resetSignalsToDefault();
-    if (::chdir(workDir.c_str()) != 0) ::_exit(126);
+  host::testing::ChildSetup setup;
+  setup.argv = arguments;
+  setup.workingDirectory = work();
+  setup.standardInput = host::testing::ChildHandle::of(inPath);
+  setup.standardOutput =
+      outToPipe ? host::testing::ChildHandle::onto(outPipe[1]) : host::testing::ChildHandle::of(outPath);
+  setup.standardError = host::testing::ChildHandle::of(errPath);
+  if (limits.fileSize != RLIM_INFINITY) setup.limits.emplace_back(RLIMIT_FSIZE, limits.fileSize);
+  if (limits.openFiles != RLIM_INFINITY) setup.limits.emplace_back(RLIMIT_NOFILE, limits.openFiles);
+  if (limits.addressSpace != RLIM_INFINITY) setup.limits.emplace_back(RLIMIT_AS, limits.addressSpace);
+  setup.beforeExec = [&limits] {
     if (limits.workingDirectoryRemoved &&
         (::mkdir("gone", 0700) != 0 || ::chdir("gone") != 0 || ::rmdir("../gone") != 0)) {
       ::_exit(126);
     }
-    const int in = ::open(inPath.c_str(), O_RDONLY);
-    const int out = outToPipe ? outPipe[1] : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) ::_exit(126);
-    if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
-    ::close_range(3, ~0u, 0);
     if (limits.fixedLoadAddress) ::personality(ADDR_NO_RANDOMIZE);
-    if (limits.fileSize != RLIM_INFINITY) {
-      const rlimit size{limits.fileSize, limits.fileSize};
-      if (::setrlimit(RLIMIT_FSIZE, &size) != 0) ::_exit(126);
-    }
-    if (limits.addressSpace != RLIM_INFINITY) {
-      const rlimit space{limits.addressSpace, limits.addressSpace};
-      if (::setrlimit(RLIMIT_AS, &space) != 0) ::_exit(126);
-    }
-    if (limits.openFiles != RLIM_INFINITY) {
-      const rlimit files{limits.openFiles, limits.openFiles};
-      if (::setrlimit(RLIMIT_NOFILE, &files) != 0) ::_exit(126);
-    }
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+  };
+  const pid_t pid = host::testing::startChild(setup);
 
   Outcome result;
   if (outToPipe) {
@@ -208,19 +191,10 @@ Outcome Sandbox::run(const std::vector<std::string>& arguments, const std::strin
     }
     ::close(outPipe[0]);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      result.timedOut = true;
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  const host::testing::ChildEnd exit = host::testing::waitForChild(pid, std::chrono::seconds(20));
+  result.exitStatus = exit.exitStatus;
+  result.signal = exit.signal;
+  result.timedOut = result.timedOut || exit.timedOut;
   if (!outToPipe) result.out = readFile(outPath).value_or("");
   result.err = readFile(errPath).value_or("");
   return result;
@@ -437,7 +411,7 @@ TEST(ProgramFiles, DanglingLinkCreatesTheFileItNames) {
 // The current directory is needed only for a relative name: with it removed, an absolute stem
 // still works, and a relative one finds no current directory to name (68).
 TEST(ProgramFiles, RemovedWorkingDirectoryKeepsAbsoluteStemsWorking) {
-  const testing::TemporaryDirectory elsewhere("z", "/tmp");  // components the name rules accept
+  const host::testing::TemporaryDirectory elsewhere("z", "/tmp");  // components the name rules accept
   writeFile(elsewhere / "PROG.zlt", "4F");
   Sandbox box;
   Limits limits;
@@ -548,17 +522,11 @@ std::string pairLineOf(unsigned char byte) {
 
 // Runs a program from PATH with its arguments and waits for it; true when it exited with 0.
 bool runTool(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  host::testing::ChildSetup setup;
+  setup.argv = arguments;
+  setup.newSession = false;
+  setup.standardInput = setup.standardOutput = setup.standardError = host::testing::ChildHandle::kept();
+  return host::testing::waitForChild(host::testing::startChild(setup)).exitStatus == 0;
 }
 
 struct RoundTripCase {
@@ -817,14 +785,11 @@ TEST(ProgramFailureReport, NamedPipesEndWithAReportInsteadOfWaiting) {
 
 // Whether a child may switch address space randomisation off (a seccomp filter may refuse it).
 bool loadAddressCanBeFixed() {
-  const pid_t pid = ::fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    const bool fixed = ::personality(ADDR_NO_RANDOMIZE) != -1 && (::personality(0xffffffff) & ADDR_NO_RANDOMIZE) != 0;
-    ::_exit(fixed ? 0 : 1);
-  }
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return host::testing::runInChild([] {
+           const bool fixed =
+               ::personality(ADDR_NO_RANDOMIZE) != -1 && (::personality(0xffffffff) & ADDR_NO_RANDOMIZE) != 0;
+           return fixed ? 0 : 1;
+         }).exitStatus == 0;
 }
 
 // The second half of the location names the failing step; the first half names where the
@@ -927,8 +892,8 @@ TEST(ProgramFailureReport, TooManyOpenFilesFailsTheOutputOpen) {
 // Standard handles that the shell closed (<&-, >&-), on a terminal: each is opened on /dev/null
 // before anything else, so that neither the terminal nor a file takes its number.
 
-using testing::TerminalEmulator;
-using testing::TerminalOptions;
+using host::testing::TerminalEmulator;
+using host::testing::TerminalOptions;
 
 TerminalOptions inWork(const Sandbox& box) {
   TerminalOptions options;
@@ -955,7 +920,7 @@ TEST(ProgramClosedHandles, ClosedStandardOutputLosesItsBytes) {
   // With standard output redirected the editor waits at the start of row 1, its cursor shaped
   // for overwrite mode, which also says that the keyboard is in raw mode.
   ASSERT_TRUE(t.waitFor([&] {
-    return t.cursorVisible() && t.cursorShape() == testing::CursorShape::Underline && t.cursorRow() == 1 &&
+    return t.cursorVisible() && t.cursorShape() == host::testing::CursorShape::Underline && t.cursorRow() == 1 &&
            t.cursorColumn() == 1;
   })) << t.screenDump();
   t.type("PROG\r");
@@ -1112,51 +1077,12 @@ TEST(ProgramHostFaults, InterruptedAndFailingCallsStillGiveTheWholeImage) {
 // zlt2bin started in the sandbox's working directory with the given standard input and
 // output; returns at once.
 pid_t startZlt2bin(const Sandbox& box, int in, int out) {
-  const std::string work = box.work().string();
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  ::setsid();
-  host::testing::resetSignalsToDefault();
-  const int null = ::open("/dev/null", O_WRONLY);
-  if (::chdir(work.c_str()) != 0 || null < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(null, 2) < 0) {
-    ::_exit(126);
-  }
-  ::close_range(3, ~0u, 0);
-  ::execl(zlt2binPath, zlt2binPath, static_cast<char*>(nullptr));
-  ::_exit(127);
-}
-
-// Waits for the process to end; its wait status, or -1 when it is still running at the deadline
-// (it is then killed).
-int waitForEnd(pid_t pid) {
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return status;
-}
-
-bool pollUntil(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-// Whether the process is inside one of the system calls (by their numbers), as the kernel says.
-bool insideSystemCall(pid_t pid, std::initializer_list<long> numbers) {
-  const std::optional<std::string> call = readFile("/proc/" + std::to_string(pid) + "/syscall");
-  if (!call) return false;
-  const long number = std::atol(call->c_str());
-  return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+  host::testing::ChildSetup setup;
+  setup.argv = {zlt2binPath};
+  setup.workingDirectory = box.work();
+  setup.standardInput = host::testing::ChildHandle::onto(in);
+  setup.standardOutput = host::testing::ChildHandle::onto(out);
+  return host::testing::startChild(setup);
 }
 
 // Two runs on one NAME.bin: the first holds it for its whole run, and the second is refused
@@ -1189,7 +1115,7 @@ TEST(ProgramHostFaults, SecondRunOnTheSameOutputIsRefused) {
   ASSERT_TRUE(pollUntil([&] {
     int queued = 0;
     return ::ioctl(listing[0], FIONREAD, &queued) == 0 && queued == ::fcntl(listing[0], F_GETPIPE_SZ) &&
-           insideSystemCall(first, {SYS_write});
+           host::testing::sleepsIn(first, {SYS_write});
   }));
   const std::optional<std::string> meanwhile = box.bytesOf("PROG.bin");
 
@@ -1199,9 +1125,9 @@ TEST(ProgramHostFaults, SecondRunOnTheSameOutputIsRefused) {
   EXPECT_EQ(box.bytesOf("PROG.bin"), meanwhile) << "the second run changed the first one's output";
 
   ::kill(first, SIGTERM);
-  const int status = waitForEnd(first);
+  const host::testing::ChildEnd end = host::testing::waitForChild(first, std::chrono::seconds(20));
   ::close(listing[0]);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_EQ(end.signal, SIGTERM);
   const std::string written = box.bytesOf("PROG.bin").value_or("");
   EXPECT_EQ(written, std::string(written.size(), 'O')) << "the first run's ending cuts to its own bytes";
   EXPECT_GT(written.size(), 0u);
@@ -1289,16 +1215,16 @@ TEST(ProgramHostFaults, NonBlockingStandardInputIsWaitedOn) {
   ::close(keys[0]);
   ::close(out);
   // Without a wait the first read finds no byte yet and the run would end there.
-  const auto waitsInPoll = [pid] { return insideSystemCall(pid, {SYS_poll, SYS_ppoll}); };
+  const auto waitsInPoll = [pid] { return host::testing::sleepsIn(pid, {SYS_poll, SYS_ppoll}); };
   const bool waited = pollUntil([&] { return waitsInPoll() || ::waitpid(pid, nullptr, WNOHANG) == pid; });
   if (!waited || !waitsInPoll()) {
     ::close(keys[1]);
-    waitForEnd(pid);
+    host::testing::waitForChild(pid, std::chrono::seconds(20));
     FAIL() << "the run did not wait for its standard input: " << ::testing::PrintToString(box.bytesOf("out.txt"));
   }
   ASSERT_EQ(::write(keys[1], "PROG\r", 5), 5);
   ::close(keys[1]);
-  waitForEnd(pid);
+  host::testing::waitForChild(pid, std::chrono::seconds(20));
   EXPECT_EQ(box.bytesOf("out.txt"), answered("PROG") + "4F 79 \r\n");
   EXPECT_EQ(box.bytesOf("PROG.bin"), "\x4F");
 }

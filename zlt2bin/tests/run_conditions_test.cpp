@@ -22,6 +22,7 @@ namespace zlt2bin::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace host::testing;
 
 constexpr std::string_view prompt = "Vpisi ime fajla, ki ga hoces pretvoriti (brez ekstenzije) ";
 

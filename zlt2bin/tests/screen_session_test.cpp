@@ -13,11 +13,14 @@
 #include <string_view>
 #include <vector>
 
+#include "proc_readers.h"
 #include "terminal_emulator.h"
 #include "test_files.h"
 
 namespace zlt2bin::testing {
 namespace {
+
+using namespace host::testing;
 
 namespace fs = std::filesystem;
 
@@ -40,11 +43,17 @@ const std::string ctrlT = "\x14";
 
 // Longer than the 100 ms in which a lone Esc could still turn into a key sequence.
 constexpr std::chrono::milliseconds lonePause = 250ms;
-// How long a program that waits for a key is watched to see that it keeps waiting.
-constexpr std::chrono::milliseconds stillWaiting = 400ms;
 
 std::string toolPath() {
   return ZLT2BIN_PATH;
+}
+
+// The closing prompt's pause is over and the program sleeps waiting for a key: keys typed before
+// it have been discarded by now, or the wait would have ended at once.
+::testing::AssertionResult waitsForTheClosingKey(TerminalEmulator& t) {
+  if (t.waitFor([&] { return t.exited() || waitsForInput(t.pid()); }) && !t.exited())
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the closing prompt does not wait for a key; " << t.exitDescription();
 }
 
 TerminalOptions inDirectory(const fs::path& directory) {
@@ -477,8 +486,7 @@ TEST(ScreenEnding, FailureAfterAPairLineReportsAndWaitsForAnyKey) {
     EXPECT_EQ(t.trimmedRowText(7), "") << "the second pair is never shown";
 
     // The pause before the wait is short; the wait itself lasts until a key comes.
-    t.pumpFor(stillWaiting);
-    EXPECT_FALSE(t.exited()) << "the closing prompt must wait for a key; " << t.exitDescription();
+    EXPECT_TRUE(waitsForTheClosingKey(t));
     t.type(c.key);
     ASSERT_TRUE(t.waitForExit()) << t.screenDump();
     EXPECT_TRUE(t.exitedNormally()) << t.exitDescription();
@@ -506,8 +514,7 @@ TEST(ScreenEnding, KeysTypedBeforeTheClosingPromptDoNotEndItsWait) {
   // Ctrl+C is left out: during decoding it is the interrupt.
   t.type("xy\r" + keyUp);
   ASSERT_TRUE(t.waitForText(closingPrompt, 20s)) << t.screenDump();
-  t.pumpFor(stillWaiting);
-  EXPECT_FALSE(t.exited()) << "keys typed ahead ended the wait; " << t.exitDescription();
+  EXPECT_TRUE(waitsForTheClosingKey(t)) << "keys typed ahead ended the wait";
 
   // Every byte whose write succeeded is in NAME.bin; the failing byte's pair line was shown too.
   const std::string written = readFileOrEmpty(dir.path() / "NAME.bin");
@@ -556,8 +563,7 @@ TEST(ScreenEnding, CtrlCAtThePromptBreaksRightAfterTheTypedText) {
     }
     EXPECT_TRUE(fs::is_empty(dir.path())) << "a break at the prompt opens and creates no file";
 
-    t.pumpFor(stillWaiting);
-    EXPECT_FALSE(t.exited()) << t.exitDescription();
+    EXPECT_TRUE(waitsForTheClosingKey(t));
     t.type("q");
     ASSERT_TRUE(t.waitForExit()) << t.screenDump();
     EXPECT_EQ(t.exitStatus(), 0) << t.exitDescription();

@@ -16,7 +16,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -28,12 +27,16 @@
 #include <thread>
 #include <vector>
 
-#include "default_signals.h"
+#include "polling.h"
+#include "proc_readers.h"
 #include "terminal_emulator.h"
 #include "test_files.h"
+#include "tmux_shell.h"
 
 namespace zlt2bin::testing {
 namespace {
+
+using namespace host::testing;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -41,8 +44,13 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view prompt = "Vpisi ime fajla, ki ga hoces pretvoriti (brez ekstenzije) ";
 constexpr std::string_view closingPrompt = "Hit any key to return to system";
 const std::string ctrlC = "\x03";
-// Keys typed before the closing prompt's pause has ended are discarded; this is longer.
-constexpr std::chrono::milliseconds closingPause = 400ms;
+
+// Keys typed before the closing prompt's pause has ended are discarded: a key counts only once
+// the program waits for it.
+::testing::AssertionResult waitingForTheClosingKey(TerminalEmulator& t) {
+  if (t.waitFor([&] { return waitsForInput(t.pid()); })) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the closing prompt does not wait for a key; " << t.exitDescription();
+}
 
 std::string toolPath() {
   return ZLT2BIN_PATH;
@@ -60,15 +68,6 @@ void writePairs(const fs::path& path, std::size_t n) {
   text.reserve(2 * n);
   for (std::size_t i = 0; i < n; ++i) text += "4F";
   writeFile(path, text);
-}
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (!condition()) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 // The signals that crash runs would otherwise leave a core file of every run behind.
@@ -112,21 +111,6 @@ void expectTerminalPutBack(TerminalEmulator& t) {
   const std::string longLine(static_cast<std::size_t>(t.columns() + 10), 'W');
   t.feedScreen("\x1b[H\x1b[2J" + longLine);
   EXPECT_EQ(t.trimmedRowText(2), std::string(10, 'W')) << "autowrap is off\n" << t.screenDump();
-}
-
-// The system call the process is blocked in, as /proc shows it: its number and first argument.
-struct Blocked {
-  long call = -1;
-  long firstArgument = -1;
-};
-
-Blocked blockedIn(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  Blocked blocked;
-  std::string first;
-  if (!(in >> blocked.call >> first)) return {};
-  blocked.firstArgument = std::stol(first, nullptr, 16);
-  return blocked;
 }
 
 TEST(ShellSituations, EverySignalThatEndsARunPutsTheTerminalBackAndEndsItByThatSignal) {
@@ -189,7 +173,7 @@ TEST(ShellSituations, ASettingAnotherProgramChangedDuringTheRunStaysAfterIt) {
     if (c.signo == 0) {
       t.type(ctrlC);
       ASSERT_TRUE(t.waitForText(closingPrompt)) << t.screenDump();
-      t.pumpFor(closingPause);
+      ASSERT_TRUE(waitingForTheClosingKey(t));
       t.type("q");
     } else {
       t.sendSignal(c.signo);
@@ -222,7 +206,7 @@ TEST(ShellSituations, SignalsTheCallerIgnoredStayIgnored) {
   ASSERT_FALSE(t.exited()) << t.exitDescription();
   t.type("AB" + ctrlC);
   ASSERT_TRUE(t.waitForText(closingPrompt)) << t.screenDump();
-  t.pumpFor(closingPause);
+  ASSERT_TRUE(waitingForTheClosingKey(t));
   t.type("q");
   ASSERT_TRUE(t.waitForExit()) << t.screenDump();
   EXPECT_EQ(t.exitStatus(), 0) << t.exitDescription();
@@ -247,7 +231,7 @@ TEST(ShellSituations, ASignalDuringTheRestoreAtTheEndStillLeavesTheTerminalPutBa
     ASSERT_TRUE(
         t.waitFor([&] { return readFileOrEmpty(dir.path() / "listing").find("NAME\r\n") != std::string::npos; }));
     t.fillOutputQueue();
-    const bool inRestore = waitUntil(
+    const bool inRestore = pollUntil(
         [&] {
           const Blocked blocked = blockedIn(t.pid());
           return blocked.call == SYS_write && blocked.firstArgument > 2;
@@ -273,7 +257,7 @@ TEST(ShellSituations, CtrlCOnALaggingTerminalDiscardsNoOutput) {
   t.type("NAME\r");
   ASSERT_TRUE(t.waitForText("4F 79")) << t.screenDump();
   // Not reading: the program's writes wait on the full queue.
-  ASSERT_TRUE(waitUntil([&] { return blockedIn(t.pid()).call == SYS_write; }, 10s));
+  ASSERT_TRUE(pollUntil([&] { return blockedIn(t.pid()).call == SYS_write; }, 10s));
   t.type(ctrlC);
   ASSERT_TRUE(t.waitForExit(30s)) << t.screenDump();
   EXPECT_EQ(t.termSignal(), SIGINT) << t.exitDescription();
@@ -308,7 +292,7 @@ TEST(ShellSituations, ConsoleTextBehindAFullRowKeepsEveryCharacter) {
     ASSERT_TRUE(promptReady(t));
     t.type(c.typed + ctrlC);
     ASSERT_TRUE(t.waitForText(closingPrompt)) << t.screenDump();
-    t.pumpFor(closingPause);
+    ASSERT_TRUE(waitingForTheClosingKey(t));
     t.type("q");
     ASSERT_TRUE(t.waitForExit()) << t.screenDump();
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
@@ -364,115 +348,6 @@ TEST(ShellSituations, CtrlCAtThePromptWithStandardOutputRedirectedDiscardsTheKey
 
 // ---- an interactive shell in tmux ----
 
-std::string shellQuoted(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
-// Runs a command line through /bin/sh with default signal dispositions; returns its output.
-std::string commandOutput(const std::string& commandLine) {
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    host::testing::resetSignalsToDefault();
-    ::dup2(out[1], STDOUT_FILENO);
-    ::execl("/bin/sh", "sh", "-c", commandLine.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) != 0;) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return text;
-}
-
-// `bash --norc -i` on an 80 x 25 tmux pane of a server of its own, in a scratch directory.
-class TmuxShell {
- public:
-  explicit TmuxShell(const fs::path& directory) : directory_(directory) {
-    static std::atomic<int> counter{0};
-    socket_ = "zlt2bin-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    const std::string shell = "env -i PATH=/usr/bin:/bin HOME=" + shellQuoted(directory.string()) +
-                              " TERM=xterm-256color PS1='$ ' HISTFILE=/dev/null bash --norc --noprofile -i";
-    tmux("new-session -d -x 80 -y 25 -c " + shellQuoted(directory.string()) + " " + shellQuoted(shell));
-    if (!waitFor([&] { return atPrompt(); })) throw std::runtime_error("the shell did not start\n" + screen());
-    run("stty -g > stty.before");
-  }
-  ~TmuxShell() {
-    try {
-      tmux("kill-server");
-    } catch (const std::exception&) {
-      // A destructor must not throw; there is nothing more to do here.
-    }
-  }
-  TmuxShell(const TmuxShell&) = delete;
-  TmuxShell& operator=(const TmuxShell&) = delete;
-
-  std::string tmux(const std::string& arguments) const {
-    return commandOutput("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
-  }
-  void type(const std::string& text) const { tmux("send-keys -l " + shellQuoted(text)); }
-  void key(const std::string& name) const { tmux("send-keys " + name); }
-  void line(const std::string& text) const {
-    type(text);
-    key("Enter");
-  }
-  // Types the command line and waits until it has ended; returns its exit status.
-  int run(const std::string& command, std::chrono::milliseconds timeout = 20s) {
-    const std::string marker = "status." + std::to_string(runs_++);
-    line(command + "; echo $? > " + marker + ".tmp; mv " + marker + ".tmp " + marker);
-    if (!waitFor([&] { return fs::exists(directory_ / marker); }, timeout))
-      throw std::runtime_error("the command did not end: " + command + "\n" + screen());
-    return std::stoi(readFileOrEmpty(directory_ / marker));
-  }
-  std::string screen() const { return tmux("capture-pane -p"); }
-  std::vector<std::string> rows() const {
-    std::vector<std::string> lines;
-    std::istringstream in(screen());
-    for (std::string row; std::getline(in, row);) lines.push_back(row);
-    lines.resize(25);
-    return lines;
-  }
-  std::string format(const std::string& text) const {
-    std::string value = tmux("display -p " + shellQuoted(text));
-    while (!value.empty() && value.back() == '\n') value.pop_back();
-    return value;
-  }
-  // The last row with text is the shell's prompt.
-  bool atPrompt() const {
-    const std::vector<std::string> lines = rows();
-    for (auto row = lines.rbegin(); row != lines.rend(); ++row) {
-      if (!row->empty()) return *row == "$";
-    }
-    return false;
-  }
-  std::string paneTty() const { return format("#{pane_tty}"); }
-  bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) const {
-    return waitUntil(condition, timeout);
-  }
-
- private:
-  fs::path directory_;
-  std::string socket_;
-  int runs_ = 0;
-};
-
 termios paneMode(const TmuxShell& shell) {
   termios mode{};
   const int fd = ::open(shell.paneTty().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -483,16 +358,9 @@ termios paneMode(const TmuxShell& shell) {
   return mode;
 }
 
-char processState(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t end = text.rfind(')');
-  return end == std::string::npos || end + 2 >= text.size() ? '?' : text[end + 2];
-}
-
 pid_t pidFrom(const fs::path& path) {
   pid_t pid = 0;
-  waitUntil([&] { return (pid = static_cast<pid_t>(std::atoi(readFileOrEmpty(path).c_str()))) > 0; }, 10s);
+  pollUntil([&] { return (pid = static_cast<pid_t>(std::atoi(readFileOrEmpty(path).c_str()))) > 0; }, 10s);
   return pid;
 }
 
@@ -512,10 +380,10 @@ void expectShellTerminalPutBack(TmuxShell& shell, const fs::path& directory) {
 class TmuxSituations : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (commandOutput("command -v tmux >/dev/null && command -v bash >/dev/null && echo found").empty())
-      GTEST_SKIP() << "tmux and bash are needed";
+    if (!tmuxWorks()) GTEST_SKIP() << "tmux and bash are needed";
     writeFile(dir.path() / "NAME.zlt", "4F50");
     shell = std::make_unique<TmuxShell>(dir.path());
+    shell->run("stty -g > stty.before");
   }
   std::string tool() const { return shellQuoted(toolPath()); }
   bool nameBinComplete() const { return readFileOrEmpty(dir.path() / "NAME.bin") == "\x4F\x50"; }
@@ -595,7 +463,7 @@ TEST_F(TmuxSituations, StoppedAndContinuedDuringDecodingItTakesItsModeAgain) {
   EXPECT_NE(mode.c_lflag & NOFLSH, 0u) << "an interrupt must not discard the queued output";
   EXPECT_EQ(mode.c_cc[VSUSP], _POSIX_VDISABLE) << "Ctrl-Z must do nothing";
   shell->key("C-c");
-  ASSERT_TRUE(shell->waitFor([&] { return processState(pid) == '?'; })) << shell->screen();
+  ASSERT_TRUE(shell->waitFor([&] { return processState(pid) == 'X'; })) << shell->screen();
   expectShellTerminalPutBack(*shell, dir.path());
 }
 
@@ -629,7 +497,7 @@ TEST_F(TmuxSituations, WithStandardInputRedirectedCtrlCAndCtrlBackslashEndTheRun
     const char* key;
     int signo;
   };
-  for (const Case& c : {Case{"C-c", SIGINT}, Case{"C-\\\\", SIGQUIT}}) {
+  for (const Case& c : {Case{"C-c", SIGINT}, Case{"C-\\", SIGQUIT}}) {
     SCOPED_TRACE(c.key);
     shell->run("clear");
     shell->line("sleep 20 | " + tool());

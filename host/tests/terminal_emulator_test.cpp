@@ -10,12 +10,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
 #include "test_files.h"
 
-namespace zlt2bin::testing {
+namespace host::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -329,4 +330,4 @@ TEST(TerminalEmulator, SettingsTextMatchesSttyAndChosenSettingsReachTheChild) {
 }
 
 }  // namespace
-}  // namespace zlt2bin::testing
+}  // namespace host::testing

@@ -1,4 +1,4 @@
-// A real terminal for the screen tests: the program runs on the slave side of a pty (its
+// A real terminal for the screen tests of both tools: the program runs on the slave side of a pty (its
 // controlling terminal, in the terminal's foreground process group) and everything it writes to
 // the terminal is fed into libvterm, which the tests read back as cells, cursor position, cursor
 // shape and visibility, and bells.
@@ -7,6 +7,7 @@
 // slept on. Nothing here is thread-safe; one test drives one emulator.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 #include <vterm.h>
@@ -19,9 +20,10 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-namespace zlt2bin::testing {
+namespace host::testing {
 
 using namespace std::chrono_literals;
 
@@ -45,6 +47,12 @@ struct TerminalOptions {
   // The pty's mode when the child starts; nullopt leaves the kernel's defaults for a new pty
   // (cooked: ICANON, ECHO, ISIG, ICRNL, OPOST|ONLCR, ...).
   std::optional<termios> settings;
+  // Resource limits for the child, soft and hard alike ({RLIMIT_CORE, 0}).
+  std::vector<std::pair<int, rlim_t>> limits;
+  // Signals the caller has set to be ignored before the program starts (nohup, say).
+  std::vector<int> ignoredSignals;
+  // The last step in the child before exec: async-signal-safe calls only.
+  std::function<void()> beforeExec;
 };
 
 class TerminalEmulator {
@@ -131,6 +139,8 @@ class TerminalEmulator {
 
   // ---- the process ----
   pid_t pid() const { return pid_; }
+  // The pty's master side, for a test that types or reads past the harness.
+  int master() const { return master_; }
   bool exited() const { return reaped_; }
   bool exitedNormally() const;
   // The exit status when exitedNormally(), else -1.
@@ -193,4 +203,4 @@ std::string settingsText(const termios& settings);
 std::string settingsDifference(const termios& before, const termios& after);
 bool sameSettings(const termios& a, const termios& b);
 
-}  // namespace zlt2bin::testing
+}  // namespace host::testing

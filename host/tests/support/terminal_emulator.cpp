@@ -18,9 +18,9 @@
 #include <stdexcept>
 #include <system_error>
 
-extern char** environ;
+#include "child_process.h"
 
-namespace zlt2bin::testing {
+namespace host::testing {
 
 namespace {
 
@@ -67,37 +67,6 @@ std::string cellUtf8(const VTermScreenCell& cell) {
   return text;
 }
 
-// PATH lookup done before the fork, with the PATH the child will see.
-std::string findProgram(const std::string& name, const std::optional<std::string>& path) {
-  if (name.find('/') != std::string::npos) return name;
-  std::string dirs = path ? *path : "/usr/local/bin:/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
-    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  throw std::runtime_error("cannot start " + name + ": not found in PATH");
-}
-
-// What the child reports through the close-on-exec pipe when it cannot get to the program.
-struct ChildFailure {
-  int stage;
-  int error;
-};
-enum ChildStage { StageChdir, StageStdin, StageStdout, StageStderr, StageExec };
-
-int openOnto(const char* path, int flags, int target) {
-  int fd = open(path, flags | O_CLOEXEC, 0644);
-  if (fd < 0) return -1;
-  if (dup2(fd, target) < 0) return -1;  // dup2 clears close-on-exec on the target
-  close(fd);
-  return 0;
-}
-
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, CursorShape shape) {
@@ -119,38 +88,24 @@ TerminalEmulator::TerminalEmulator(int columns, int rows, std::vector<std::strin
     throw std::invalid_argument("TerminalEmulator: bad window size");
 
   // Everything the child needs is prepared here: between fork and exec it only makes system calls.
-  std::map<std::string, std::string> environment;
-  for (char** entry = environ; *entry; ++entry) {
-    std::string_view text(*entry);
-    size_t eq = text.find('=');
-    if (eq == std::string_view::npos) continue;
-    environment[std::string(text.substr(0, eq))] = std::string(text.substr(eq + 1));
-  }
-  if (options.term)
-    environment["TERM"] = *options.term;
-  else
-    environment.erase("TERM");
-  for (const auto& [name, value] : options.environment) {
-    if (value)
-      environment[name] = *value;
-    else
-      environment.erase(name);
-  }
-  std::vector<std::string> envStrings;
-  for (const auto& [name, value] : environment) envStrings.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (auto& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<char*> args;
-  for (auto& s : argv) args.push_back(s.data());
-  args.push_back(nullptr);
-  auto pathVariable = environment.find("PATH");
-  const std::string program = findProgram(
-      argv[0], pathVariable == environment.end() ? std::nullopt : std::optional<std::string>(pathVariable->second));
-  const std::string directory = options.workingDirectory.string();
-  const std::string inputPath = options.standardInput ? options.standardInput->string() : "";
-  const std::string outputPath = options.standardOutput ? options.standardOutput->string() : "";
-  const std::string errorPath = options.standardError ? options.standardError->string() : "";
+  // forkpty has made it a session leader with the pty as its controlling terminal and as fd
+  // 0, 1 and 2; the files named replace those only afterwards, so /dev/tty stays the pty.
+  ChildSetup setup;
+  setup.argv = std::move(argv);
+  setup.workingDirectory = options.workingDirectory;
+  setup.newSession = false;
+  const auto handle = [](const std::optional<std::filesystem::path>& file) {
+    return file ? ChildHandle::of(*file) : ChildHandle::kept();
+  };
+  setup.standardInput = handle(options.standardInput);
+  setup.standardOutput = handle(options.standardOutput);
+  setup.standardError = handle(options.standardError);
+  setup.limits = options.limits;
+  setup.ignoredSignals = options.ignoredSignals;
+  setup.beforeExec = options.beforeExec;
+  setup.environment = options.environment;
+  if (!options.environment.contains("TERM")) setup.environment["TERM"] = options.term;
+  const PreparedChild child(setup);
 
   vterm_ = vterm_new(rows, columns);
   vterm_set_utf8(vterm_, 1);
@@ -182,26 +137,16 @@ TerminalEmulator::TerminalEmulator(int columns, int rows, std::vector<std::strin
 
   // release: the child waits for its end to close before it does anything to the terminal.
   // report: close-on-exec, so it reads empty when exec succeeded.
-  int release[2];
-  int report[2];
-  if (pipe2(release, O_CLOEXEC) != 0) {
+  int release[2] = {-1, -1};
+  int report[2] = {-1, -1};
+  try {
+    makePipe(release);
+    makePipe(report);
+  } catch (...) {
+    for (int fd : release)
+      if (fd >= 0) close(fd);
     vterm_free(vterm_);
-    throwErrno("pipe2");
-  }
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    close(release[0]);
-    close(release[1]);
-    vterm_free(vterm_);
-    throwErrno("pipe2");
-  }
-
-  // With a standard handle closed in the test process (CI without stdin) a pipe would take
-  // its number, and the child's pty slave would then replace the pipe's end.
-  for (int* fd : {&release[0], &release[1], &report[0], &report[1]}) {
-    if (*fd > STDERR_FILENO) continue;
-    const int moved = fcntl(*fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    close(*fd);
-    *fd = moved;
+    throw;
   }
 
   winsize size{};
@@ -219,39 +164,9 @@ TerminalEmulator::TerminalEmulator(int columns, int rows, std::vector<std::strin
   }
 
   if (pid_ == 0) {
-    // The child: a session leader with the pty's slave as controlling terminal and as fd 0, 1, 2.
-    // Dispositions and the mask come from the test process (a runner started in the background
-    // has SIGINT and SIGQUIT ignored): the program starts with the defaults, as from a shell.
-    struct sigaction defaults {};
-    defaults.sa_handler = SIG_DFL;
-    sigemptyset(&defaults.sa_mask);
-    for (int signo = 1; signo < NSIG; ++signo) sigaction(signo, &defaults, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-
     close(release[1]);
     close(report[0]);
-    char byte;
-    while (read(release[0], &byte, 1) < 0 && errno == EINTR) {
-    }
-
-    auto fail = [&](int stage) {
-      ChildFailure failure{stage, errno};
-      ssize_t ignored = write(report[1], &failure, sizeof failure);
-      (void)ignored;
-      _exit(127);
-    };
-    if (!directory.empty() && chdir(directory.c_str()) != 0) fail(StageChdir);
-    if (!inputPath.empty() && openOnto(inputPath.c_str(), O_RDONLY, 0) != 0) fail(StageStdin);
-    if (!outputPath.empty() && openOnto(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1) != 0) fail(StageStdout);
-    if (!errorPath.empty() && openOnto(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2) != 0) fail(StageStderr);
-#ifdef CLOSE_RANGE_CLOEXEC
-    // Descriptors of the test process (another emulator's master, say) stay out of the program.
-    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-#endif
-    execve(program.c_str(), args.data(), envp.data());
-    fail(StageExec);
+    child.execInChild(report[1], release[0]);
   }
 
   // The parent.
@@ -274,19 +189,11 @@ TerminalEmulator::TerminalEmulator(int columns, int rows, std::vector<std::strin
   }
   close(release[1]);
 
-  ChildFailure failure{};
-  ssize_t got;
-  while ((got = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
-  }
-  close(report[0]);
-  if (got > 0) {
-    static const char* const stages[] = {"chdir to ", "open standard input ", "open standard output ",
-                                         "open standard error ", "exec "};
-    const std::string subject[] = {directory, inputPath, outputPath, errorPath, program};
-    std::string message = "cannot start " + argv[0] + ": " + stages[failure.stage] + subject[failure.stage] + ": " +
-                          std::strerror(failure.error);
+  try {
+    child.throwIfFailed(report[0]);
+  } catch (...) {
     shutDown();
-    throw std::runtime_error(message);
+    throw;
   }
 }
 
@@ -677,4 +584,4 @@ bool sameSettings(const termios& a, const termios& b) {
   return settingsDifference(a, b).empty();
 }
 
-}  // namespace zlt2bin::testing
+}  // namespace host::testing
