@@ -9,11 +9,12 @@ function(zelta_core_library tool)
 endfunction()
 
 # zelta_program(<tool>): the program <tool> from src/main.cpp on <tool>_core, installed with its
-# man page man/<tool>.1.
+# man page man/<tool>.1, in which @ZELTA_LINUX_NOTES@ becomes the installed host notes' path.
 function(zelta_program tool)
   add_executable(${tool} src/main.cpp)
   target_link_libraries(${tool} PRIVATE ${tool}_core)
   target_compile_options(${tool} PRIVATE ${PROJECT_WARNINGS})
   install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  zelta_install_gzipped(${CMAKE_CURRENT_SOURCE_DIR}/man/${tool}.1 ${CMAKE_INSTALL_MANDIR}/man1)
+  configure_file(man/${tool}.1 ${CMAKE_CURRENT_BINARY_DIR}/man/${tool}.1 @ONLY)
+  zelta_install_gzipped(${CMAKE_CURRENT_BINARY_DIR}/man/${tool}.1 ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
