@@ -7,13 +7,14 @@
 # Usage: docs/screenshot.sh [OUTPUT.png [BUILD-DIR]]
 #   OUTPUT.png  default docs/zlt2bin.png
 #   BUILD-DIR   a build of both tools, brought up to date (made if missing); default build
-# Needs xvfb, xterm, xdotool, imagemagick and fonts-dejavu-core (Debian package names).
+# Needs xvfb, xauth, xterm, xdotool, imagemagick and fonts-dejavu-core (Debian package names).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 output="$(realpath -m "${1:-$root/docs/zlt2bin.png}")"
 build="$(realpath -m "${2:-$root/build}")"
-for tool in xvfb-run Xvfb xterm xdotool import; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install xvfb xterm xdotool imagemagick)" >&2; exit 1; }
+for tool in xvfb-run Xvfb xauth xterm xdotool import; do
+  command -v "$tool" >/dev/null ||
+    { echo "missing $tool (apt-get install xvfb xauth xterm xdotool imagemagick fonts-dejavu-core)" >&2; exit 1; }
 done
 
 work="$(mktemp -d)"
