@@ -25,10 +25,12 @@ function(zelta_platform_library tool)
   target_link_libraries(${tool}_platform PRIVATE zelta_warnings)
 endfunction()
 
-# zelta_program(<tool>): the program from main.cpp on both libraries, with its man page.
+# zelta_program(<tool>): the program from main.cpp on both libraries, installed with its man
+# page man/<tool>.1, in which @ZELTA_LINUX_NOTES@ becomes the installed host notes' path.
 function(zelta_program tool)
   add_executable(${tool} main.cpp)
   target_link_libraries(${tool} PRIVATE ${tool}_platform zelta_warnings)
   install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  zelta_install_gzipped(${CMAKE_CURRENT_SOURCE_DIR}/man/${tool}.1 ${CMAKE_INSTALL_MANDIR}/man1)
+  configure_file(man/${tool}.1 ${CMAKE_CURRENT_BINARY_DIR}/man/${tool}.1 @ONLY)
+  zelta_install_gzipped(${CMAKE_CURRENT_BINARY_DIR}/man/${tool}.1 ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
