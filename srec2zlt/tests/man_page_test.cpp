@@ -3,30 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "man_page.h"
 
 namespace srec2zlt::testing {
 namespace {
 
-using host::testing::ManRenderer;
-
 TEST(ManPage, QuotedTextsAreExactAtEveryWidth) {
-  const std::string quoted[] = {
+  const std::vector<std::string> quoted = {
       "\" Pretvorba iz S recordov v ZELTA HEX format \"",
       "\"Runtime error nnn at xxxx:xxxx.\"",
       "\"Bad file name\"",
   };
-  for (const ManRenderer renderer : {ManRenderer::man, ManRenderer::mandoc}) {
-    if (!host::testing::rendererPresent(renderer)) continue;
-    for (const int width : {60, 72, 80, 100, 132}) {
-      const std::string page = host::testing::renderManPage(renderer, MAN_PAGE, width);
-      ASSERT_NE(page.find("srec2zlt"), std::string::npos) << nameOf(renderer) << " rendered nothing";
-      for (const std::string& text : quoted) {
-        EXPECT_NE(page.find(text), std::string::npos) << nameOf(renderer) << " at " << width << ": " << text;
-      }
-    }
-  }
+  const host::testing::QuotedTextCheck check = host::testing::checkQuotedTexts(MAN_PAGE, "srec2zlt", quoted);
+  if (!check.rendered) GTEST_SKIP() << "needs man (with groff) or mandoc";
+  EXPECT_EQ(check.faults, std::vector<std::string>{});
 }
 
 }  // namespace

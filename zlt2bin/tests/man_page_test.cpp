@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "man_page.h"
 
 namespace zlt2bin {
 namespace {
 
-using host::testing::ManRenderer;
-
 TEST(ManPage, QuotedTextsAreExactAtEveryWidth) {
-  const std::string quoted[] = {
+  const std::vector<std::string> quoted = {
       "\"Vpisi ime fajla, ki ga hoces pretvoriti (brez ekstenzije) \"",
       "\"Redo from start\"",
       "\"Input past end of file\"",
@@ -24,19 +23,9 @@ TEST(ManPage, QuotedTextsAreExactAtEveryWidth) {
       "\"Bad file name\"",
       "4F 79",
   };
-  bool rendered = false;
-  for (const ManRenderer renderer : {ManRenderer::man, ManRenderer::mandoc}) {
-    if (!host::testing::rendererPresent(renderer)) continue;
-    rendered = true;
-    for (const int width : {60, 72, 80, 100, 132}) {
-      const std::string page = host::testing::renderManPage(renderer, MAN_PAGE, width);
-      ASSERT_NE(page.find("zlt2bin"), std::string::npos) << nameOf(renderer) << " rendered nothing";
-      for (const std::string& text : quoted) {
-        EXPECT_NE(page.find(text), std::string::npos) << nameOf(renderer) << " at " << width << ": " << text;
-      }
-    }
-  }
-  if (!rendered) GTEST_SKIP() << "needs man (with groff) or mandoc";
+  const host::testing::QuotedTextCheck check = host::testing::checkQuotedTexts(MAN_PAGE, "zlt2bin", quoted);
+  if (!check.rendered) GTEST_SKIP() << "needs man (with groff) or mandoc";
+  EXPECT_EQ(check.faults, std::vector<std::string>{});
 }
 
 }  // namespace

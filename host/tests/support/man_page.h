@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace host::testing {
 
@@ -56,6 +57,34 @@ inline std::string renderManPage(ManRenderer renderer, const std::string& page, 
   std::string text = withoutOverstrikes(raw);
   for (std::size_t at; (at = text.find("\xC2\xA0")) != std::string::npos;) text.replace(at, 2, " ");
   return text;
+}
+
+// The widths a page is read at, from a narrow terminal to a wide one.
+inline constexpr int manPageWidths[] = {60, 72, 80, 100, 132};
+
+struct QuotedTextCheck {
+  bool rendered = false;            // false when neither renderer is installed
+  std::vector<std::string> faults;  // one line for each text a rendering did not show exactly
+};
+
+// Renders the page with every installed renderer at every width and looks for each text in it,
+// byte for byte; `title` must show in every rendering, so an empty one counts as a fault.
+inline QuotedTextCheck checkQuotedTexts(const std::string& page, const std::string& title,
+                                        const std::vector<std::string>& texts) {
+  QuotedTextCheck check;
+  for (const ManRenderer renderer : {ManRenderer::man, ManRenderer::mandoc}) {
+    if (!rendererPresent(renderer)) continue;
+    check.rendered = true;
+    for (const int width : manPageWidths) {
+      const std::string shown = renderManPage(renderer, page, width);
+      const std::string where = std::string(nameOf(renderer)) + " at " + std::to_string(width) + ": ";
+      if (shown.find(title) == std::string::npos) check.faults.push_back(where + "rendered nothing");
+      for (const std::string& text : texts) {
+        if (shown.find(text) == std::string::npos) check.faults.push_back(where + text);
+      }
+    }
+  }
+  return check;
 }
 
 }  // namespace host::testing
