@@ -227,6 +227,9 @@ TEST(FatalSignals, AStopHandlerStopsAndIsBackAfterTheContinue) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     testing::resetSignalsToDefault();
+    // A group of its own, whose parent is in the session: the kernel discards a stop signal
+    // sent to an orphaned group, as the test's own group is when it runs without a terminal.
+    (void)::setpgid(0, 0);
     ::close(ends[0]);
     reportFd = ends[1];
     if (!handleUnlessIgnored(SIGTSTP, stopAfterPuttingBack, SA_RESTART)) ::_exit(10);
