@@ -32,9 +32,9 @@
 #include <vector>
 
 #include "case_names.h"
+#include "child_process.h"
 #include "default_signals.h"
 #include "host_faults.h"
-#include "child_process.h"
 #include "polling.h"
 #include "proc_readers.h"
 #include "terminal_emulator.h"
