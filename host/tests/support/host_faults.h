@@ -66,7 +66,7 @@ inline std::vector<std::string> asAnOrdinaryUser() {
 
 // A directory where that user may create and open names but not list them (a drop box): 0733
 // for nobody, who is one of the others; the owner's own bits when the tests run as that owner.
-inline int searchOnlyMode() {
+inline mode_t searchOnlyMode() {
   return ::geteuid() == 0 ? 0733 : 0333;
 }
 
