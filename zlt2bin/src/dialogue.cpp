@@ -1,7 +1,8 @@
 // The prompt for the stem, the line editor's loop and the pair lines.
 #include "dialogue.h"
 
-#include "line_view.h"
+#include <algorithm>
+
 #include "messages.h"
 #include "stem_parsing.h"
 
@@ -15,6 +16,9 @@ void Dialogue::clearScreen() {
 
 StemAnswer Dialogue::askStem(KeySource& keys) {
   for (;;) {
+    // The prompt always begins a row: after the clear, or after "Redo from start".
+    promptRow_ = screen_.cursorRow();
+    promptScrolledRows_ = screen_.scrolledRows();
     textOutput_.putText(namePrompt);
     flusher_.flush();
 
@@ -57,6 +61,11 @@ StemAnswer::Ending Dialogue::editLine(KeySource& keys, LineEditor& editor) {
       flusher_.flush();
       return StemAnswer::Ending::InputEnded;
     }
+    if (*key == KeyWindowChanged) {
+      flusher_.flush();  // the screen takes the new size here
+      if (shown) redrawPrompt(view, editor);
+      continue;
+    }
     const LineEditor::Result result = editor.handleKey(*key);
     if (result == LineEditor::Result::Bell) screen_.bell();
     if (shown) {
@@ -72,8 +81,30 @@ StemAnswer::Ending Dialogue::editLine(KeySource& keys, LineEditor& editor) {
   }
 }
 
+int Dialogue::promptRowNow() const {
+  const long scrolled = screen_.scrolledRows() - promptScrolledRows_;
+  return static_cast<int>(std::max(1L, promptRow_ - scrolled));
+}
+
+void Dialogue::redrawPrompt(LineView& view, const LineEditor& editor) {
+  const int row = promptRowNow();
+  screen_.blankRowsFrom(row);
+  screen_.moveCursor(row, 1);
+  promptRow_ = row;
+  promptScrolledRows_ = screen_.scrolledRows();
+  // On a redirected standard output the prompt went there; the screen shows only the line.
+  if (!textOutput_.outputRedirected()) screen_.putText(namePrompt);
+  view.restartAtCursor();
+  view.show(editor);
+  if (functionKeyLineShown_) showFunctionKeyLine();
+}
+
 void Dialogue::toggleFunctionKeyLine() {
   functionKeyLineShown_ = !functionKeyLineShown_;
+  showFunctionKeyLine();
+}
+
+void Dialogue::showFunctionKeyLine() {
   std::string line;
   if (functionKeyLineShown_) {
     // One label per 8 columns: the key's number, then its text, which is empty for every key.
@@ -92,7 +123,7 @@ void Dialogue::showPairLine(unsigned char hiChar, unsigned char loChar, int valu
   textOutput_.putText(std::string_view(pair, 2));
   textOutput_.putText(numberItem(value));
   textOutput_.newLine();
-  flusher_.flush();
+  flusher_.flushWhenDue();
 }
 
 }  // namespace zlt2bin

@@ -104,11 +104,13 @@ int main() {
     if (value >= 0 && value <= 255) {
       // The byte goes to NAME.bin before its pair line is shown, so every byte shown is in the
       // file whenever the run stops, by SIGKILL too.
+      // Lines gather into one write, and NAME.bin is cut to the bytes of the lines shown.
       const int error = writeByteAt(session.output.get(), static_cast<unsigned char>(value), writePos);
-      if (error == 0) noteOutputLength(++writePos);
+      if (error == 0) session.flusher.noteListedLength(++writePos);
       session.dialogue.showPairLine(hiChar, loChar, value);
       if (error != 0) {
         // A failed write closes NAME.bin before the report, so it keeps every byte written.
+        session.flusher.flush();
         cutAndClose(session.output);
         endWithError(session, errorNumberFor(FileStep::write, error), CheckSite::writeByte);
       }

@@ -38,6 +38,7 @@ struct State {
   volatile sig_atomic_t modeTaken = 0;     // the terminal may be in our mode
   volatile sig_atomic_t displayTaken = 0;  // our display settings may be in force
   volatile sig_atomic_t continued = 0;     // continued after a stop, not yet looked at
+  volatile sig_atomic_t windowChanged = 0;  // SIGWINCH, not yet looked at
   volatile sig_atomic_t rows = 25;
   volatile sig_atomic_t kind = 0;
   volatile sig_atomic_t cursorRow = 1;
@@ -198,6 +199,18 @@ void onContinue(int) {
   state.continued = 1;
 }
 
+void onWindowChange(int) {
+  state.windowChanged = 1;
+}
+
+bool readWindowSize(int& columns, int& rows) {
+  winsize size{};
+  if (state.fd < 0 || ::ioctl(state.fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+  columns = size.ws_col;
+  rows = size.ws_row;
+  return true;
+}
+
 void install(int signo, void (*handler)(int), int flags) {
   struct sigaction previous {};
   if (::sigaction(signo, nullptr, &previous) != 0) return;
@@ -226,6 +239,7 @@ void installHandlers() {
     if (stopsProcess(signo)) install(signo, onStopSignal, SA_RESTART);
   }
   install(SIGCONT, onContinue, SA_RESTART);
+  install(SIGWINCH, onWindowChange, SA_RESTART);
   (void)std::atexit(restore);
 }
 
@@ -236,11 +250,7 @@ Facts open() {
   state.fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (state.fd < 0) return facts;
   facts.present = true;
-  winsize size{};
-  if (::ioctl(state.fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-    facts.columns = size.ws_col;
-    facts.rows = size.ws_row;
-  }
+  facts.sizeKnown = readWindowSize(facts.columns, facts.rows);
   const char* term = std::getenv("TERM");
   if (term != nullptr && std::strncmp(term, "linux", 5) == 0) facts.kind = TerminalKind::LinuxConsole;
   return facts;
@@ -315,6 +325,16 @@ void noteRepainted() {
 
 bool continuedPending() {
   return state.continued != 0;
+}
+
+bool windowChangePending() {
+  return state.windowChanged != 0;
+}
+
+bool takeWindowChange(int& columns, int& rows) {
+  if (!state.windowChanged) return false;
+  state.windowChanged = 0;
+  return readWindowSize(columns, rows);
 }
 
 void restore() {

@@ -601,7 +601,8 @@ TEST(ScreenEnding, SignalsEndTheRunByThatSignalWithTheTerminalPutBack) {
           << t.screenDump();
       EXPECT_EQ(t.cellText(25, 1), "1") << "row 25 moved with the scroll\n" << t.screenDump();
       EXPECT_EQ(t.trimmedRowText(23), "4F 79") << "pair lines go on up to the region's end";
-      EXPECT_FALSE(t.cursorVisible()) << "no cursor while decoding";
+      // Between writes the terminal is left usable: a process that dies now leaves a cursor.
+      EXPECT_TRUE(t.cursorVisible()) << "the cursor shown between writes";
     }
     if (c.typedCtrlC) {
       t.type(ctrlC);
@@ -616,17 +617,12 @@ TEST(ScreenEnding, SignalsEndTheRunByThatSignalWithTheTerminalPutBack) {
       EXPECT_FALSE(fs::exists(dir.path() / "NAME.bin"));
       continue;
     }
-    // Each byte is written before its pair line goes out, so every line seen has its byte in
-    // NAME.bin, and the byte after the last line seen may be there too.
+    // Each byte is written before its pair line goes out, and the ending cuts NAME.bin to the
+    // lines handed to the terminal in completed writes: exactly the lines that arrived.
     const std::string written = readFileOrEmpty(dir.path() / "NAME.bin");
     const std::size_t shown = countOf(t.output(), "4F 79 ");
     EXPECT_EQ(written, std::string(written.size(), '\x4F'));
-    EXPECT_GE(written.size(), shown);
-    // A typed Ctrl+C also discards what the terminal still held for the screen, so fewer lines
-    // may have arrived than were written; a sent signal loses none.
-    if (!c.typedCtrlC) {
-      EXPECT_LE(written.size(), shown + 1);
-    }
+    EXPECT_EQ(written.size(), shown);
   }
 }
 
