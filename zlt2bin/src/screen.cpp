@@ -61,13 +61,19 @@ std::size_t appendPosition(char* buffer, std::size_t at, int row, int column) {
 std::size_t restoreSequence(char (&buffer)[restoreSequenceMax], int bottomRow, TerminalKind kind, int row, int column) {
   const bool keepCursor = row == 0;
   std::size_t at = appendText(buffer, 0, "\x1b[0m");
-  if (keepCursor) at = appendText(buffer, at, "\x1b" "7");
+  if (keepCursor)
+    at = appendText(buffer, at,
+                    "\x1b"
+                    "7");
   if (bottomRow > 0) {
     at = appendPosition(buffer, at, bottomRow, 1);
     at = appendText(buffer, at, "\x1b[2K");
   }
   at = appendText(buffer, at, "\x1b[r");
-  if (keepCursor) at = appendText(buffer, at, "\x1b" "8");
+  if (keepCursor)
+    at = appendText(buffer, at,
+                    "\x1b"
+                    "8");
   at = appendText(buffer, at, "\x1b[?7h");
   at = appendText(buffer, at, kind == TerminalKind::LinuxConsole ? "\x1b[?0c" : "\x1b[0 q");
   if (!keepCursor) at = appendPosition(buffer, at, row, column);
@@ -143,7 +149,8 @@ void Screen::placeTerminalCursor(int row, int column) {
   scratch_.clear();
   if (column == 1 && row == terminalRow_) {
     scratch_.push_back('\r');
-  } else if (column == 1 && row == terminalRow_ + 1 && terminalRow_ > 0 && !(regionOpen_ && terminalRow_ == lastScrollRow())) {
+  } else if (column == 1 && row == terminalRow_ + 1 && terminalRow_ > 0 &&
+             !(regionOpen_ && terminalRow_ == lastScrollRow())) {
     scratch_.append("\r\n");  // the next row; a line feed scrolls only at a region's bottom or row R
   } else {
     appendCursorPosition(scratch_, row, column);

@@ -35,9 +35,9 @@ struct State {
   bool stale = false;   // the terminal no longer shows the model
   void (*cleanup)() = nullptr;
   volatile sig_atomic_t interruptKeys = 0;
-  volatile sig_atomic_t modeTaken = 0;     // the terminal may be in our mode
-  volatile sig_atomic_t displayTaken = 0;  // our display settings may be in force
-  volatile sig_atomic_t continued = 0;     // continued after a stop, not yet looked at
+  volatile sig_atomic_t modeTaken = 0;      // the terminal may be in our mode
+  volatile sig_atomic_t displayTaken = 0;   // our display settings may be in force
+  volatile sig_atomic_t continued = 0;      // continued after a stop, not yet looked at
   volatile sig_atomic_t windowChanged = 0;  // SIGWINCH, not yet looked at
   volatile sig_atomic_t rows = 25;
   volatile sig_atomic_t kind = 0;
