@@ -635,23 +635,28 @@ TEST(ScreenEnding, RedirectedStandardOutputGetsTheDialogueAndTheScreenOnlyTheTyp
     std::string typed;
     std::vector<std::string> screenRows;  // rows 1 onward, trimmed
     std::string standardOutput;           // the report's location shown as ####:####
+    // Where the terminal's cursor is left: text that went to the file moved nothing on the
+    // screen, and the end leaves the cursor where it was.
+    std::pair<int, int> cursorAfter;
   };
   const std::string p(prompt);
   const Case cases[] = {
-      {"complete run", false, "NAME\r", {"NAME", ""}, p + "NAME\r\n4F 79 \r\n50 80 \r\n"},
+      {"complete run", false, "NAME\r", {"NAME", ""}, p + "NAME\r\n4F 79 \r\n50 80 \r\n", {2, 1}},
       {"failure",
        true,
        "NAME\r",
        {"NAME", ""},
-       p + "NAME\r\n4F 79 \r\n\r\nDisk full in module TORB     at address ####:####\r\n"},
-      {"break", false, "NA" + ctrlC, {"NA"}, p + "*Break*"},
+       p + "NAME\r\n4F 79 \r\n\r\nDisk full in module TORB     at address ####:####\r\n",
+       {2, 1}},
+      {"break", false, "NA" + ctrlC, {"NA"}, p + "*Break*", {1, 3}},
       // The bell goes to standard output too; "Redo from start" goes there, not to the screen,
       // which only gets a line change behind the rejected line.
       {"bell and a rejected line",
        false,
        keyUp + "A,B\rNAME\r",
        {"A,B", "NAME", ""},
-       p + "\x07" + "A,B\r\n\r\nRedo from start\r\n" + p + "NAME\r\n4F 79 \r\n50 80 \r\n"},
+       p + "\x07" + "A,B\r\n\r\nRedo from start\r\n" + p + "NAME\r\n4F 79 \r\n50 80 \r\n",
+       {3, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -682,8 +687,33 @@ TEST(ScreenEnding, RedirectedStandardOutputGetsTheDialogueAndTheScreenOnlyTheTyp
     EXPECT_FALSE(t.screenContains("Disk full")) << t.screenDump();
     EXPECT_FALSE(t.screenContains("Redo")) << t.screenDump();
     EXPECT_EQ(t.bellCount(), 0) << "the bell is a byte on standard output";
+    EXPECT_EQ(std::make_pair(t.cursorRow(), t.cursorColumn()), c.cursorAfter) << t.screenDump();
     expectTerminalPutBack(t);
   }
+}
+
+// A report that reaches row R, with the function-key line on it, is written on a blank row: no
+// labels stay behind the text, nor scroll up with it.
+TEST(ScreenEnding, TheFunctionKeyLineIsBlankedBeforeAReportReachesTheLastRow) {
+  TemporaryDirectory dir;
+  std::string pairs;
+  for (int i = 0; i < 2000; ++i) pairs += "4F";
+  writeFile(dir.path() / "NAME.zlt", pairs);
+  // NAME.bin may not grow past 1024 bytes: the 1025th byte fails as "Disk full".
+  TerminalEmulator t(80, 25, {"/bin/sh", "-c", "ulimit -f 1; exec " + toolPath()}, inDirectory(dir.path()));
+  ASSERT_TRUE(promptReady(t, 1, 59));
+  t.type("NAME" + ctrlT);
+  ASSERT_TRUE(t.waitFor([&] { return t.cellText(25, 1) == "1"; })) << t.screenDump();
+  t.type("\r");
+  ASSERT_TRUE(t.waitForText(closingPrompt)) << t.screenDump();
+  const int report = t.findRow("Disk full in module");
+  ASSERT_GT(report, 0) << t.screenDump();
+  EXPECT_TRUE(isReportLine(t.trimmedRowText(report), "Disk full")) << t.screenDump();
+  EXPECT_EQ(t.findRow("8       9"), 0) << "labels left on the screen\n" << t.screenDump();
+  t.type("x");
+  ASSERT_TRUE(t.waitForExit()) << t.screenDump();
+  EXPECT_EQ(t.findRow("8       9"), 0) << t.screenDump();
+  expectTerminalPutBack(t);
 }
 
 }  // namespace
