@@ -112,8 +112,14 @@ bool Screen::bottomRowBlank() const {
 void Screen::resize(int columns, int rows, bool sizeFromTerminal) {
   const int newColumns = std::clamp(columns, 1, maxCounter - 1);
   const int newRows = std::clamp(rows, 2, maxCounter);
-  // The cursor's row stays on the screen: what stood above it moves up, as a scroll would.
-  const int shift = std::max(0, cursorRow_ - (newRows - 1));
+  if (newColumns == columns_ && newRows == rows_) {  // a change back, or none: the terminal may still need it
+    repaint();
+    return;
+  }
+  // The cursor's row stays on the screen: what stood above it moves up, as a scroll would. Text
+  // handed to the terminal as a plain console may have left it on row R.
+  const int lowestCursorRow = handedOver_ ? newRows : newRows - 1;
+  const int shift = std::max(0, cursorRow_ - lowestCursorRow);
   std::vector<unsigned char> cells(static_cast<std::size_t>(newColumns) * static_cast<std::size_t>(newRows), ' ');
   const int width = std::min(columns_, newColumns);
   auto copyRow = [&](int from, int to) {
