@@ -1,8 +1,9 @@
 // The floor for timing zlt2bin: the same read and write calls on the same files and nothing
 // else. Per pair one pread of 2 bytes at the pair's position; per byte that decodes to 0..255
 // one pwrite of 1 byte at the next output position, its pair line gathered with the others and
-// written to standard output in writes of 32 KiB, as the tool gathers its listing. The decoding is the tool's digit rule by table lookup; there is no prompt, no
-// screen and no line editor. The bench script compiles this with g++ -O2 into its temp dir.
+// written to standard output in writes of 32 KiB, as the tool gathers its listing. The
+// decoding is the tool's digit rule by table lookup; there is no prompt, no screen and no line
+// editor. The bench script compiles this with g++ -O2 into its temp dir.
 // Usage: zlt2bin_floor INPUT OUTPUT
 #include <fcntl.h>
 #include <unistd.h>

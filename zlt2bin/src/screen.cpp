@@ -123,7 +123,7 @@ void Screen::resize(int columns, int rows, bool sizeFromTerminal) {
   std::vector<unsigned char> cells(static_cast<std::size_t>(newColumns) * static_cast<std::size_t>(newRows), ' ');
   const int width = std::min(columns_, newColumns);
   auto copyRow = [&](int from, int to) {
-    std::copy_n(rowStart(from), width, cells.begin() + static_cast<std::ptrdiff_t>((to - 1) * newColumns));
+    std::copy_n(rowStart(from), width, cells.begin() + static_cast<std::ptrdiff_t>(to - 1) * newColumns);
   };
   for (int row = 1 + shift; row <= lastScrollRow() && row - shift <= newRows - 1; ++row) copyRow(row, row - shift);
   copyRow(rows_, newRows);

@@ -188,7 +188,7 @@ class GatheredListing : public ::testing::TestWithParam<GatheringCase> {};
 TEST_P(GatheredListing, DrawsTheSameScreenAsAWritePerLine) {
   const GatheringCase& c = GetParam();
   const std::string keys = std::string("NAME") + (c.functionKeyLine ? "\x14" : "") + "\r";
-  const std::size_t lines = static_cast<std::size_t>(3 * c.rows + 17);
+  const std::size_t lines = 3 * static_cast<std::size_t>(c.rows) + 17;
   Listing perLine(c.columns, c.rows, 1);
   perLine.run(keys, lines);
   for (const int linesPerWrite : {7, 1000}) {
