@@ -19,8 +19,8 @@ StemAnswer Dialogue::askStem(KeySource& keys) {
     // The prompt always begins a row: after the clear, or after "Redo from start".
     promptRow_ = screen_.cursorRow();
     promptScrolledRows_ = screen_.scrolledRows();
+    // The prompt goes out with the editor's cursor, in one write.
     textOutput_.putText(namePrompt);
-    flusher_.flush();
 
     LineEditor editor;
     const StemAnswer::Ending ending = editLine(keys, editor);
@@ -51,10 +51,8 @@ StemAnswer::Ending Dialogue::editLine(KeySource& keys, LineEditor& editor) {
   const bool shown = showsEditing();
   LineView view(screen_);
   for (;;) {
-    if (shown) {
-      screen_.showCursor(editor.insertMode ? CursorShape::LowerHalfBlock : CursorShape::Underline);
-      flusher_.flush();
-    }
+    if (shown) screen_.showCursor(editor.insertMode ? CursorShape::LowerHalfBlock : CursorShape::Underline);
+    flusher_.flush();  // everything is shown before the wait for a key
     const std::optional<Key> key = keys.nextKey();
     if (shown) screen_.hideCursor();
     if (!key) {

@@ -10,8 +10,10 @@
 //   CR, CR LF, ESC [ A  cursor to column 1 / to the next row's column 1 / one row up
 //   ESC [ H ESC [ 2 J  cursor home, whole screen blank
 //   ESC [ 2 K          blank the cursor's row
-//   LF on row R        a scroll of rows 1..R-1 while row R is blank and is the terminal's last
-//                      row: the whole screen moves up, as under cat, and no region is needed
+//   LF               a scroll of rows 1..R-1 while row R is blank and is the terminal's last
+//                      row, as under cat: the first LF of a write moves the cursor to row R, each
+//                      further one moves the whole screen up, and a last one (CR LF ESC [ A) at
+//                      the write's end puts the rows back where the model has them; no region
 //   ESC [ 1 ; b r, LF ... LF, ESC [ r   otherwise: rows 1..b scrolled inside a region that is
 //                      reset before the same write ends, so a killed process leaves none
 //   ESC 7 / ESC 8      save / restore the cursor around the end's region reset, when another
@@ -146,15 +148,31 @@ void Screen::start() {
 void Screen::clear() {
   std::fill(cells_.begin(), cells_.end(), ' ');
   draw("\x1b[0m\x1b[H\x1b[2J");
+  shifted_ = false;
   terminalRow_ = terminalColumn_ = 1;
   cursorRow_ = cursorColumn_ = 1;
 }
 
 void Screen::placeTerminalCursor(int row, int column) {
+  if (shifted_) {
+    // Row R - 1 stands on the terminal's row R for now, where the terminal's cursor is: only
+    // that row is reached without moving the screen back.
+    const bool onThatRow = row == lastScrollRow() && terminalRow_ == row;
+    if (onThatRow && column == terminalColumn_) return;
+    if (onThatRow && column == 1) {
+      draw("\r");
+      terminalRow_ = row;
+      terminalColumn_ = 1;
+      return;
+    }
+    unshift();
+  }
   if (row == terminalRow_ && column == terminalColumn_) return;
   scratch_.clear();
   if (column == 1 && row == terminalRow_) {
     scratch_.push_back('\r');
+  } else if (row == terminalRow_ - 1 && column == terminalColumn_) {
+    scratch_.append("\x1b[A");
   } else if (column == 1 && row == terminalRow_ + 1 && terminalRow_ > 0 &&
              !(regionOpen_ && terminalRow_ == lastScrollRow())) {
     scratch_.append("\r\n");  // the next row; a line feed scrolls only at a region's bottom or row R
@@ -266,15 +284,19 @@ void Screen::scrollUp() {
     return;
   }
   if (bottomIsTerminals_ && bottomRowBlank()) {
-    // The whole screen moves up and the blank row R takes row R - 1's place: no region to
-    // leave behind, whatever byte the process dies at.
+    // A line feed, as under cat: from row R - 1 it moves the terminal's cursor to row R, which
+    // then shows row R - 1 (the terminal is "shifted", one row below the model); from row R
+    // it moves the whole screen up, the blank row R taking row R - 1's place. No region is set,
+    // whatever byte the process dies at; the write's end moves the screen back (unshift).
     closeRegion();
-    placeTerminalCursor(rows_, 1);
-    draw("\n\x1b[A");
+    placeTerminalCursor(last, 1);
+    draw("\n");
+    shifted_ = true;
     terminalRow_ = last;
     terminalColumn_ = 1;
     return;
   }
+  if (shifted_) unshift();
   if (!regionOpen_) {
     scratch_.assign("\x1b[1;");
     scratch_.append(std::to_string(last));
@@ -285,6 +307,24 @@ void Screen::scrollUp() {
   }
   placeTerminalCursor(last, 1);
   draw("\n");
+}
+
+void Screen::unshift() {
+  // The terminal's cursor is on its row R: one more line feed puts every row where the model
+  // has it, row R blank.
+  // Behind a glyph in the last column the terminal waits to wrap, which a CR does not end on
+  // every terminal: the cursor is placed there first.
+  shifted_ = false;
+  if (terminalRow_ == 0) {
+    scratch_.clear();
+    appendCursorPosition(scratch_, rows_, 1);
+    scratch_.push_back('\n');
+    draw(scratch_);
+  } else {
+    draw("\r\n");
+  }
+  terminalRow_ = rows_;
+  terminalColumn_ = 1;
 }
 
 void Screen::closeRegion() {
@@ -367,6 +407,7 @@ void Screen::draw(std::string_view bytes) {
 
 void Screen::endWrite() {
   closeRegion();
+  if (shifted_) unshift();
   if (!handedOver_) placeTerminalCursor(cursorRow_, std::min(cursorColumn_, columns_));
   if (cursorHidden_) draw("\x1b[?25h");
   cursorHidden_ = false;
@@ -424,6 +465,7 @@ void Screen::repaint() {
   closeRegion();
   // Cleared first: a window larger than the model, or one the shell drew on, keeps nothing.
   draw("\x1b[0m\x1b[?7h\x1b[H\x1b[2J");
+  shifted_ = false;
   for (int row = 1; row <= rows_; ++row) {
     scratch_.clear();
     appendCursorPosition(scratch_, row, 1);

@@ -107,6 +107,7 @@ class Screen {
   void placeTerminalCursor(int row, int column);
   void noteGlyphWritten(int column);
   void closeRegion();
+  void unshift();
   void appendShape(std::string& bytes) const;
   void consoleLineFeed();
   void appendCursorPosition(std::string& bytes, int row, int column) const;
@@ -126,6 +127,7 @@ class Screen {
   int terminalColumn_ = 0;
   bool cursorHidden_ = false;  // hidden in the write being built
   bool regionOpen_ = false;    // a scroll region set in the write being built
+  bool shifted_ = false;       // the terminal shows rows 1 to R - 1 one row lower, on 2 to R
   long scrolledRows_ = 0;
   bool shapeSet_ = false;
   CursorShape shape_ = CursorShape::Underline;

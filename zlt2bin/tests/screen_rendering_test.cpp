@@ -237,7 +237,8 @@ TEST_P(GatheredListing, DrawsTheSameScreenAsAWritePerLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GatheredListing,
-                         ::testing::Values(GatheringCase{"40x12", 40, 12, false}, GatheringCase{"80x25", 80, 25, false},
+                         ::testing::Values(GatheringCase{"1x6", 1, 6, false}, GatheringCase{"6x5", 6, 5, false},
+                                           GatheringCase{"40x12", 40, 12, false}, GatheringCase{"80x25", 80, 25, false},
                                            GatheringCase{"254x80", 254, 80, false},
                                            GatheringCase{"40x12 with the function-key line", 40, 12, true},
                                            GatheringCase{"80x25 with the function-key line", 80, 25, true},
