@@ -63,19 +63,15 @@ std::size_t appendPosition(char* buffer, std::size_t at, int row, int column) {
 std::size_t restoreSequence(char (&buffer)[restoreSequenceMax], int bottomRow, TerminalKind kind, int row, int column) {
   const bool keepCursor = row == 0;
   std::size_t at = appendText(buffer, 0, "\x1b[0m");
-  if (keepCursor)
-    at = appendText(buffer, at,
-                    "\x1b"
-                    "7");
+  constexpr std::string_view saveCursor = "\0337";     // ESC 7
+  constexpr std::string_view restoreCursor = "\0338";  // ESC 8
+  if (keepCursor) at = appendText(buffer, at, saveCursor);
   if (bottomRow > 0) {
     at = appendPosition(buffer, at, bottomRow, 1);
     at = appendText(buffer, at, "\x1b[2K");
   }
   at = appendText(buffer, at, "\x1b[r");
-  if (keepCursor)
-    at = appendText(buffer, at,
-                    "\x1b"
-                    "8");
+  if (keepCursor) at = appendText(buffer, at, restoreCursor);
   at = appendText(buffer, at, "\x1b[?7h");
   at = appendText(buffer, at, kind == TerminalKind::LinuxConsole ? "\x1b[?0c" : "\x1b[0 q");
   if (!keepCursor) at = appendPosition(buffer, at, row, column);
@@ -311,9 +307,8 @@ void Screen::scrollUp() {
 
 void Screen::unshift() {
   // The terminal's cursor is on its row R: one more line feed puts every row where the model
-  // has it, row R blank.
-  // Behind a glyph in the last column the terminal waits to wrap, which a CR does not end on
-  // every terminal: the cursor is placed there first.
+  // has it, row R blank. Behind a glyph in the last column the terminal waits to wrap, which a
+  // CR does not end on every terminal: the cursor is placed there first.
   shifted_ = false;
   if (terminalRow_ == 0) {
     scratch_.clear();

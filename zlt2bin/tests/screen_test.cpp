@@ -161,10 +161,8 @@ TEST(RestoreSequenceTest, BlanksTheBottomRowAndShowsTheCursorAtTheModelPosition)
 TEST(RestoreSequenceTest, LeavesRowRAndTheCursorAloneWhenTheyAreNotOurs) {
   char buffer[restoreSequenceMax];
   const std::size_t length = restoreSequence(buffer, 0, TerminalKind::Standard, 0, 0);
-  EXPECT_EQ(std::string(buffer, length),
-            "\x1b[0m\x1b"
-            "7\x1b[r\x1b"
-            "8\x1b[?7h\x1b[0 q\x1b[?25h");
+  // \0337 and \0338 are ESC 7 and ESC 8.
+  EXPECT_EQ(std::string(buffer, length), "\x1b[0m\0337\x1b[r\0338\x1b[?7h\x1b[0 q\x1b[?25h");
   const std::size_t longest = restoreSequence(buffer, 255, TerminalKind::LinuxConsole, 254, 254);
   EXPECT_LE(longest, restoreSequenceMax);
 }
