@@ -16,7 +16,7 @@ namespace {
 // Listing lines are held no longer than this, so the listing still looks live.
 constexpr std::int64_t gatherNanoseconds = 20'000'000;
 // Nor do they gather past this many bytes: a Ctrl-C waits for at most one such write.
-constexpr std::size_t gatherBytes = std::size_t{32} * 1024;
+constexpr std::size_t gatherBytes = std::size_t{8} * 1024;
 
 std::int64_t monotonicNanoseconds() {
   timespec now{};

@@ -19,7 +19,7 @@ namespace zlt2bin {
 // and continue it repaints the whole screen; after a window change the screen takes the new
 // size first.
 //
-// Listing lines gather for up to about 20 ms (or 32 KiB) and then go out together, each chunk
+// Listing lines gather for up to about 20 ms (or 8 KiB) and then go out together, each chunk
 // one write, with every signal but the stops held back meanwhile: a Ctrl-C ends the run only
 // between writes, when NAME.bin's cut length (noteListedLength) matches the lines shown.
 class SystemFlusher : public Flusher {
