@@ -85,7 +85,7 @@ say "== terminal: $rounds rounds, 80x25"
 # xterm under an X server of its own; -displayfd tells the display number it took.
 Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>display.txt 2>/dev/null &
 xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 for ((i = 0; i < 100; i++)); do [[ -s display.txt ]] && break; sleep 0.1; done
 [[ -s display.txt ]] || { echo "Xvfb did not start" >&2; exit 1; }
 DISPLAY=":$(cat display.txt)" xterm -geometry 80x25 -e bash --norc --noprofile driver.sh
