@@ -1,14 +1,14 @@
 // zlt2bin in the situations a Linux shell puts a program in: a file-size or CPU-time limit, any
 // signal that ends a process, a signal during the ending itself, a terminal that lags behind,
 // text at the right margin, pipelines, pagers, job control, a listing killed, stopped or broken
-// off anywhere, and a window that changes size. Each run is checked afterwards
-// the way a user would notice a broken terminal: the mode as before (stty -g), the cursor shown,
-// autowrap on and no scroll region left.
+// off anywhere, and a window that changes size. Each run is checked afterwards the way a user
+// would notice a broken terminal: the mode as before (stty -g), the cursor shown, autowrap on
+// and no scroll region left.
 //
 // The cases that need a real interactive shell (pipelines, `&`, `fg`, a pager, `kill -9` from
-// outside, `tmux resize-window`) drive
-// `bash --norc -i` inside tmux on a private socket; the others run on the pty + libvterm
-// harness. Both start the program with every signal at its default action.
+// outside, `tmux resize-window`) drive `bash --norc -i` inside tmux on a private socket; the
+// others run on the pty + libvterm harness. Both start the program with every signal at its
+// default action.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
