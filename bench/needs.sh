@@ -4,7 +4,8 @@
 need() {
   local -A package_of=(
     [cmake]=cmake [g++]=g++ [hyperfine]=hyperfine [objcopy]=binutils [srec_cat]=srecord [xxd]=xxd
-    [strace]=strace [setsid]=util-linux [dd]=coreutils
+    [strace]=strace [setsid]=util-linux [dd]=coreutils [od]=coreutils
+    [Xvfb]=xvfb [xterm]=xterm [tmux]=tmux
   )
   local tool missing=() packages=()
   for tool in "$@"; do

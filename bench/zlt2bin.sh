@@ -105,7 +105,7 @@ head -c 100 /dev/urandom | xxd -p -u -c 32 | sed 's/$/\r/' | head -c -2 > SMALL.
 small=$(stat -c %s SMALL.zlt)
 pairs=$((small / 2))
 written=$(xxd -r -p SMALL.zlt | wc -c)
-setsid -w strace -f -qq -o small.trace -e trace=openat,read,write,pread64,pwrite64 \
+setsid -w strace -f -qq -s 65536 -o small.trace -e trace=openat,read,write,pread64,pwrite64 \
   "$program" < small.keys > small.out
 setsid -w strace -f -c -o small.count "$program" < small.keys > /dev/null
 cmp -s SMALL.bin <(xxd -r -p SMALL.zlt) && small_check=OK || small_check=DIFF
@@ -131,12 +131,16 @@ read -r n s < <(count pread64 "$in_fd" ', 2, [0-9]+\) += [0-2]$' loop.trace)
 check_line "pread64 of 2 bytes on SMALL.zlt (fd $in_fd)" "$n" "$s" $((pairs + 1))
 read -r n s < <(count pwrite64 "$out_fd" ', 1, [0-9]+\) += 1$' loop.trace)
 check_line "pwrite64 of 1 byte on SMALL.bin (fd $out_fd)" "$n" "$s" "$written"
+# The pair lines are gathered: the prompt, the echo, then at least one write, at most one a line.
 read -r n s < <(count write 1 ' = [0-9]+$' small.trace)
-check_line "write on standard output (lines + prompt + echo)" "$n" "$s" $((written + 2))
+verdict=OK
+((n == s && n >= 3 && n <= written + 2)) || verdict=DIFF
+printf '  %-50s %6s (of the right size: %6s)  expected 3 to %d  %s\n' "write on standard output (prompt, echo, lines)" \
+  "$n" "$s" $((written + 2)) "$verdict" | report
 read -r n s < <(count read 0 ', 1\) += [01]$' small.trace)
 check_line "read of 1 byte on standard input (stem + CR)" "$n" "$s" 6
-lines=$(grep -cE '^([0-9]+ +)?write\(1, "[0-9A-F]{2} [0-9]{1,3} \\r\\n", [789]\) += [789]$' loop.trace || true)
-say "  of the writes on standard output, one pair line each: $lines (expected $written)"
+lines=$(grep -oE '[0-9A-F]{2} [0-9]{1,3} \\r\\n' loop.trace | wc -l || true)
+say "  pair lines in the writes on standard output: $lines (expected $written)"
 loader=$(($(grep -cE '^([0-9]+ +)?pread64\(' small.trace) - $(grep -cE '^([0-9]+ +)?pread64\(' loop.trace)))
 say "  strace -f -c, every system call of the run (its pread64 holds $loader of the loader's, made before the input opens):"
 sed 's/^/    /' small.count | report

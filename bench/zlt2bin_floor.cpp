@@ -1,8 +1,9 @@
 // The floor for timing zlt2bin: the same read and write calls on the same files and nothing
 // else. Per pair one pread of 2 bytes at the pair's position; per byte that decodes to 0..255
-// one write of its pair line to standard output and one pwrite of 1 byte at the next output
-// position. The decoding is the tool's digit rule by table lookup; there is no prompt, no
-// screen and no line editor. The bench script compiles this with g++ -O2 into its temp dir.
+// one pwrite of 1 byte at the next output position, its pair line gathered with the others and
+// written to standard output in writes of 8 KiB, as the tool gathers its listing. The
+// decoding is the tool's digit rule by table lookup; there is no prompt, no screen and no line
+// editor. The bench script compiles this with g++ -O2 into its temp dir.
 // Usage: zlt2bin_floor INPUT OUTPUT
 #include <fcntl.h>
 #include <unistd.h>
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
   }
   static const Digits digits;
   static const Lines lines;
+  static char gathered[8 * 1024 + 16];
+  size_t used = 0;
   off_t readPos = 0;
   off_t writePos = 0;
   bool atEnd = false;
@@ -79,7 +82,13 @@ int main(int argc, char** argv) {
       line[0] = static_cast<char>(hi);
       line[1] = static_cast<char>(lo);
       std::memcpy(line + 2, lines.number[value], static_cast<size_t>(lines.length[value]));
-      writeAll(STDOUT_FILENO, line, static_cast<size_t>(2 + lines.length[value]));
+      const size_t length = static_cast<size_t>(2 + lines.length[value]);
+      std::memcpy(gathered + used, line, length);
+      used += length;
+      if (used >= 8 * 1024) {
+        writeAll(STDOUT_FILENO, gathered, used);
+        used = 0;
+      }
       const unsigned char byte = static_cast<unsigned char>(value);
       if (::pwrite(out, &byte, 1, writePos) != 1) {
         std::perror("pwrite");
@@ -89,6 +98,7 @@ int main(int argc, char** argv) {
     }
     readPos += 2;
   } while (!atEnd);
+  writeAll(STDOUT_FILENO, gathered, used);
   // Like the tool, an older and longer output file loses its tail.
   if (::ftruncate(out, writePos) != 0) {
     std::perror("ftruncate");

@@ -81,7 +81,8 @@ void decodeOrEnd(Session& session) {
   const auto putByte = [&session, output](unsigned char hiChar, unsigned char loChar, unsigned char value,
                                           std::int64_t offset) {
     const int error = writeByteAt(output, value, offset);
-    if (error == 0) noteOutputLength(offset + 1);
+    // Lines gather into one write, and NAME.bin is cut to the bytes of the lines shown.
+    if (error == 0) session.flusher.noteListedLength(offset + 1);
     session.dialogue.showPairLine(hiChar, loChar, value);
     return error;
   };
@@ -90,6 +91,7 @@ void decodeOrEnd(Session& session) {
     endWithError(session, errorNumberFor(FileStep::read, outcome.error), CheckSite::readPair);
   if (outcome.failed == DecodingOutcome::Failed::output) {
     // A failed write closes NAME.bin before the report, so it keeps every byte written.
+    session.flusher.flush();
     cutAndClose(session.output);
     endWithError(session, errorNumberFor(FileStep::write, outcome.error), CheckSite::writeByte);
   }

@@ -1,11 +1,16 @@
 #include "held_signals.h"
 
+#include <initializer_list>
+
 namespace host {
 
-HeldSignals::HeldSignals() {
-  sigset_t all;
-  sigfillset(&all);
-  ::sigprocmask(SIG_BLOCK, &all, &before_);
+HeldSignals::HeldSignals(Stops stops) {
+  sigset_t held;
+  sigfillset(&held);
+  if (stops == Stops::LetThrough) {
+    for (const int signalNumber : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT}) sigdelset(&held, signalNumber);
+  }
+  ::sigprocmask(SIG_BLOCK, &held, &before_);
 }
 
 HeldSignals::~HeldSignals() {

@@ -13,7 +13,10 @@ namespace host {
 // kernel ends the process by them at once. Async-signal-safe.
 class HeldSignals {
  public:
-  HeldSignals();
+  // Stops::LetThrough leaves the stop signals and SIGCONT deliverable: a write that a stop
+  // interrupts neither cuts nor ends, and its handler waits for the continue.
+  enum class Stops { Held, LetThrough };
+  explicit HeldSignals(Stops stops = Stops::Held);
   ~HeldSignals();
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;

@@ -2,7 +2,8 @@
 // on the screen only, and standard output gets it once, whole, after Enter.
 #include "dialogue.h"
 
-#include "line_view.h"
+#include <algorithm>
+
 #include "messages.h"
 #include "stem_parsing.h"
 
@@ -16,8 +17,11 @@ void Dialogue::clearScreen() {
 
 StemAnswer Dialogue::askStem(KeySource& keys) {
   for (;;) {
+    // The prompt always begins a row: after the clear, or after "Redo from start".
+    promptRow_ = screen_.cursorRow();
+    promptScrolledRows_ = screen_.scrolledRows();
+    // The prompt goes out with the editor's cursor, in one write.
     textOutput_.putText(namePrompt);
-    flusher_.flush();
 
     LineEditor editor;
     const StemAnswer::Ending ending = editLine(keys, editor);
@@ -48,15 +52,18 @@ StemAnswer::Ending Dialogue::editLine(KeySource& keys, LineEditor& editor) {
   const bool shown = showsEditing();
   LineView view(screen_);
   for (;;) {
-    if (shown) {
-      screen_.showCursor(editor.insertMode ? CursorShape::LowerHalfBlock : CursorShape::Underline);
-      flusher_.flush();
-    }
+    if (shown) screen_.showCursor(editor.insertMode ? CursorShape::LowerHalfBlock : CursorShape::Underline);
+    flusher_.flush();  // everything is shown before the wait for a key
     const std::optional<Key> key = keys.nextKey();
     if (shown) screen_.hideCursor();
     if (!key) {
       flusher_.flush();
       return StemAnswer::Ending::InputEnded;
+    }
+    if (*key == KeyWindowChanged) {
+      flusher_.flush();  // the screen takes the new size here
+      if (shown) redrawPrompt(view, editor);
+      continue;
     }
     const LineEditor::Result result = editor.handleKey(*key);
     if (result == LineEditor::Result::Bell) screen_.bell();
@@ -73,8 +80,30 @@ StemAnswer::Ending Dialogue::editLine(KeySource& keys, LineEditor& editor) {
   }
 }
 
+int Dialogue::promptRowNow() const {
+  const long scrolled = screen_.scrolledRows() - promptScrolledRows_;
+  return static_cast<int>(std::max(1L, promptRow_ - scrolled));
+}
+
+void Dialogue::redrawPrompt(LineView& view, const LineEditor& editor) {
+  const int row = promptRowNow();
+  screen_.blankRowsFrom(row);
+  screen_.moveCursor(row, 1);
+  promptRow_ = row;
+  promptScrolledRows_ = screen_.scrolledRows();
+  // On a redirected standard output the prompt went there; the screen shows only the line.
+  if (!textOutput_.outputRedirected()) screen_.putText(namePrompt);
+  view.restartAtCursor();
+  view.show(editor);
+  if (functionKeyLineShown_) showFunctionKeyLine();
+}
+
 void Dialogue::toggleFunctionKeyLine() {
   functionKeyLineShown_ = !functionKeyLineShown_;
+  showFunctionKeyLine();
+}
+
+void Dialogue::showFunctionKeyLine() {
   std::string line;
   if (functionKeyLineShown_) {
     // One label per 8 columns: the key's number, then its text, which is empty for every key.
@@ -93,7 +122,7 @@ void Dialogue::showPairLine(unsigned char hiChar, unsigned char loChar, int valu
   textOutput_.putText(std::string_view(pair, 2));
   textOutput_.putText(numberItem(value));
   textOutput_.newLine();
-  flusher_.flush();
+  flusher_.flushWhenDue();
 }
 
 }  // namespace zlt2bin

@@ -8,6 +8,7 @@
 
 #include "keys.h"
 #include "line_editor.h"
+#include "line_view.h"
 #include "screen.h"
 #include "text_output.h"
 
@@ -25,6 +26,9 @@ class Flusher {
   virtual ~Flusher() = default;
   // Hands everything pending to the system and clears it.
   virtual void flush() = 0;
+  // After a listing line: hands the pending output over once it has been held long enough to
+  // matter to the eye, so that many lines share one write. The default is a flush per line.
+  virtual void flushWhenDue() { flush(); }
 };
 
 struct StemAnswer {
@@ -48,6 +52,10 @@ class Dialogue {
   // Edits one input line; returns how the editing ended (Enter, Break or the input's end).
   StemAnswer::Ending editLine(KeySource& keys, LineEditor& editor);
   void toggleFunctionKeyLine();
+  void showFunctionKeyLine();
+  // The window has a new size: the prompt and the line are drawn again from the prompt's row.
+  void redrawPrompt(LineView& view, const LineEditor& editor);
+  int promptRowNow() const;
   bool showsEditing() const { return !(inputRedirected_ && textOutput_.outputRedirected()); }
 
   Screen& screen_;
@@ -55,6 +63,9 @@ class Dialogue {
   Flusher& flusher_;
   bool inputRedirected_;
   bool functionKeyLineShown_ = false;
+  // Where the prompt began: its row when drawn, and how far the screen had scrolled then.
+  int promptRow_ = 1;
+  long promptScrolledRows_ = 0;
 };
 
 }  // namespace zlt2bin

@@ -21,8 +21,9 @@ enum NamedKey : Key {
   KeyCtrlLeft,
   KeyCtrlRight,
   KeyCtrlEnd,
-  KeyNoAction,    // a complete sequence the editor has no action for (function keys, Alt, ...)
-  KeyUnmappable,  // a typed character with no code page 437 code: sounds the bell
+  KeyNoAction,       // a complete sequence the editor has no action for (function keys, Alt, ...)
+  KeyUnmappable,     // a typed character with no code page 437 code: sounds the bell
+  KeyWindowChanged,  // no key: the terminal's window has a new size, the screen must follow
 };
 
 // The control code that Ctrl with a letter (or with one of @ [ \ ] ^ _) sends.

@@ -10,6 +10,12 @@ namespace zlt2bin {
 LineView::LineView(Screen& screen)
     : screen_(screen), anchorRow_(screen.cursorRow()), anchorOffset_(screen.cursorColumn() - 1) {}
 
+void LineView::restartAtCursor() {
+  anchorRow_ = screen_.cursorRow();
+  anchorOffset_ = screen_.cursorColumn() - 1;
+  shownLength_ = 0;
+}
+
 LineView::Cell LineView::cellOf(std::size_t index) const {
   const int columns = screen_.columns();
   const int offset = anchorOffset_ + static_cast<int>(index);

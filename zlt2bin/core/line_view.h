@@ -15,6 +15,8 @@ class LineView {
   // The text starts at the screen's cursor; a cursor behind a full row (column C + 1) puts
   // the first character at the start of the next row.
   explicit LineView(Screen& screen);
+  // The text starts anew at the screen's cursor, none of it shown (after a redraw).
+  void restartAtCursor();
 
   // Shows the line, blanks what a longer earlier line covered and puts the model's cursor
   // on the cell of linePos.

@@ -1,7 +1,7 @@
 // Bytes waiting to be handed to the system, in the order they were produced, each for the
 // terminal or for standard output. The screen and the dialogue only append here (no system
-// calls); the platform layer sends everything that one operation produced and clears it, so
-// that each screen change goes out as one write.
+// calls); the platform layer sends what has gathered and clears it, each chunk as one write:
+// one screen change, or many listing lines.
 #pragma once
 
 #include <string>
@@ -26,7 +26,11 @@ class PendingOutput {
   void clear() {
     for (std::size_t i = 0; i < used_; ++i) chunks_[i].bytes.clear();
     used_ = 0;
+    size_ = 0;
   }
+
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
 
   template <typename Send>
   void forEach(Send&& send) const {
@@ -36,6 +40,7 @@ class PendingOutput {
  private:
   void append(OutputTarget target, std::string_view bytes) {
     if (bytes.empty()) return;
+    size_ += bytes.size();
     if (used_ == 0 || chunks_[used_ - 1].target != target) {
       if (used_ == chunks_.size()) chunks_.push_back({target, {}});
       chunks_[used_].target = target;
@@ -46,6 +51,7 @@ class PendingOutput {
 
   std::vector<OutputChunk> chunks_;
   std::size_t used_ = 0;
+  std::size_t size_ = 0;
 };
 
 }  // namespace zlt2bin

@@ -3,13 +3,21 @@
 // Sequences sent (ECMA-48 / DEC, understood by xterm, VTE, tmux, screen, the Linux console
 // and libvterm):
 //   ESC [ 0 m          default rendition
-//   ESC [ ? 7 l / h    autowrap off (the model wraps) / back on at the end
-//   ESC [ ? 25 l / h   cursor hidden / shown
+//   ESC [ ? 7 h        autowrap on (it never acts: every cell is placed, and a cursor left
+//                      behind the last column is placed again before the next character)
+//   ESC [ ? 25 l / h   cursor hidden / shown again before the write ends
 //   ESC [ r ; c H      cursor to row r, column c
+//   CR, CR LF, ESC [ A  cursor to column 1 / to the next row's column 1 / one row up
 //   ESC [ H ESC [ 2 J  cursor home, whole screen blank
 //   ESC [ 2 K          blank the cursor's row
-//   ESC [ 1 ; b r, LF, ESC [ r   scroll rows 1..b up by one inside a region that is reset in
-//                      the same write, so a killed process never leaves a region behind
+//   LF               a scroll of rows 1..R-1 while row R is blank and is the terminal's last
+//                      row, as under cat: the first LF of a write moves the cursor to row R, each
+//                      further one moves the whole screen up, and a last one (CR LF ESC [ A) at
+//                      the write's end puts the rows back where the model has them; no region
+//   ESC [ 1 ; b r, LF ... LF, ESC [ r   otherwise: rows 1..b scrolled inside a region that is
+//                      reset before the same write ends, so a killed process leaves none
+//   ESC 7 / ESC 8      save / restore the cursor around the end's region reset, when another
+//                      program may have moved it
 //   ESC [ 3 SP q / ESC [ 1 SP q / ESC [ 0 SP q   underline / block / default cursor (DECSCUSR)
 //   ESC [ ? 2 c / ESC [ ? 4 c / ESC [ ? 0 c      the Linux console's underline / lower half /
 //                      default cursor
@@ -52,18 +60,28 @@ std::size_t appendPosition(char* buffer, std::size_t at, int row, int column) {
 
 }  // namespace
 
-std::size_t restoreSequence(char (&buffer)[restoreSequenceMax], int rows, TerminalKind kind, int row, int column) {
+std::size_t restoreSequence(char (&buffer)[restoreSequenceMax], int bottomRow, TerminalKind kind, int row, int column) {
+  const bool keepCursor = row == 0;
   std::size_t at = appendText(buffer, 0, "\x1b[0m");
-  at = appendPosition(buffer, at, rows, 1);
-  at = appendText(buffer, at, "\x1b[2K\x1b[r\x1b[?7h");
+  constexpr std::string_view saveCursor = "\0337";     // ESC 7
+  constexpr std::string_view restoreCursor = "\0338";  // ESC 8
+  if (keepCursor) at = appendText(buffer, at, saveCursor);
+  if (bottomRow > 0) {
+    at = appendPosition(buffer, at, bottomRow, 1);
+    at = appendText(buffer, at, "\x1b[2K");
+  }
+  at = appendText(buffer, at, "\x1b[r");
+  if (keepCursor) at = appendText(buffer, at, restoreCursor);
+  at = appendText(buffer, at, "\x1b[?7h");
   at = appendText(buffer, at, kind == TerminalKind::LinuxConsole ? "\x1b[?0c" : "\x1b[0 q");
-  at = appendPosition(buffer, at, row, column);
+  if (!keepCursor) at = appendPosition(buffer, at, row, column);
   return appendText(buffer, at, "\x1b[?25h");
 }
 
-Screen::Screen(int columns, int rows, TerminalKind kind, PendingOutput& out)
+Screen::Screen(int columns, int rows, TerminalKind kind, PendingOutput& out, bool sizeFromTerminal)
     : columns_(std::clamp(columns, 1, maxCounter - 1)),
       rows_(std::clamp(rows, 2, maxCounter)),
+      bottomIsTerminals_(sizeFromTerminal && rows_ == rows),
       kind_(kind),
       out_(out),
       cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), ' ') {}
@@ -84,27 +102,92 @@ unsigned char& Screen::at(int row, int column) {
   return cells_[indexOf(row, column)];
 }
 
+bool Screen::bottomRowBlank() const {
+  const auto bottom = cells_.begin() + static_cast<std::ptrdiff_t>(indexOf(rows_, 1));
+  return std::all_of(bottom, cells_.end(), [](unsigned char code) { return code == ' '; });
+}
+
+void Screen::resize(int columns, int rows, bool sizeFromTerminal) {
+  const int newColumns = std::clamp(columns, 1, maxCounter - 1);
+  const int newRows = std::clamp(rows, 2, maxCounter);
+  if (newColumns == columns_ && newRows == rows_) {  // a change back, or none: the terminal may still need it
+    repaint();
+    return;
+  }
+  // The cursor's row stays on the screen: what stood above it moves up, as a scroll would. Text
+  // handed to the terminal as a plain console may have left it on row R.
+  const int lowestCursorRow = handedOver_ ? newRows : newRows - 1;
+  const int shift = std::max(0, cursorRow_ - lowestCursorRow);
+  std::vector<unsigned char> cells(static_cast<std::size_t>(newColumns) * static_cast<std::size_t>(newRows), ' ');
+  const int width = std::min(columns_, newColumns);
+  auto copyRow = [&](int from, int to) {
+    std::copy_n(rowStart(from), width, cells.begin() + static_cast<std::ptrdiff_t>(to - 1) * newColumns);
+  };
+  for (int row = 1 + shift; row <= lastScrollRow() && row - shift <= newRows - 1; ++row) copyRow(row, row - shift);
+  copyRow(rows_, newRows);
+  cells_ = std::move(cells);
+  columns_ = newColumns;
+  rows_ = newRows;
+  bottomIsTerminals_ = sizeFromTerminal && rows_ == rows;
+  cursorRow_ -= shift;
+  cursorColumn_ = std::min(cursorColumn_, columns_ + 1);
+  scrolledRows_ += shift;
+  repaint();
+}
+
 void Screen::start() {
-  out_.toTerminal("\x1b[0m\x1b[?7l\x1b[?25l");
+  draw("\x1b[0m\x1b[?7h");
   terminalRow_ = terminalColumn_ = 0;
-  cursorShown_ = false;
   handedOver_ = false;
 }
 
 void Screen::clear() {
   std::fill(cells_.begin(), cells_.end(), ' ');
-  out_.toTerminal("\x1b[0m\x1b[H\x1b[2J");
+  draw("\x1b[0m\x1b[H\x1b[2J");
+  shifted_ = false;
   terminalRow_ = terminalColumn_ = 1;
   cursorRow_ = cursorColumn_ = 1;
 }
 
 void Screen::placeTerminalCursor(int row, int column) {
+  if (shifted_) {
+    // Row R - 1 stands on the terminal's row R for now, where the terminal's cursor is: only
+    // that row is reached without moving the screen back.
+    const bool onThatRow = row == lastScrollRow() && terminalRow_ == row;
+    if (onThatRow && column == terminalColumn_) return;
+    if (onThatRow && column == 1) {
+      draw("\r");
+      terminalRow_ = row;
+      terminalColumn_ = 1;
+      return;
+    }
+    unshift();
+  }
   if (row == terminalRow_ && column == terminalColumn_) return;
   scratch_.clear();
-  appendCursorPosition(scratch_, row, column);
-  out_.toTerminal(scratch_);
+  if (column == 1 && row == terminalRow_) {
+    scratch_.push_back('\r');
+  } else if (row == terminalRow_ - 1 && column == terminalColumn_) {
+    scratch_.append("\x1b[A");
+  } else if (column == 1 && row == terminalRow_ + 1 && terminalRow_ > 0 &&
+             !(regionOpen_ && terminalRow_ == lastScrollRow())) {
+    scratch_.append("\r\n");  // the next row; a line feed scrolls only at a region's bottom or row R
+  } else {
+    appendCursorPosition(scratch_, row, column);
+  }
+  draw(scratch_);
   terminalRow_ = row;
   terminalColumn_ = column;
+}
+
+// Autowrap is on: a glyph in the last column leaves the terminal waiting to wrap, so the next
+// character must be placed again, even in the same cell.
+void Screen::noteGlyphWritten(int column) {
+  if (column >= columns_) {
+    terminalRow_ = terminalColumn_ = 0;
+  } else {
+    terminalColumn_ = column + 1;
+  }
 }
 
 void Screen::appendCursorPosition(std::string& bytes, int row, int column) const {
@@ -116,9 +199,8 @@ void Screen::putPrintable(unsigned char code) {
   if (cursorColumn_ > columns_) newLine();
   at(cursorRow_, cursorColumn_) = code;
   placeTerminalCursor(cursorRow_, cursorColumn_);
-  out_.toTerminal(glyphUtf8(code));
-  // With autowrap off the terminal's cursor stops in the last column.
-  terminalColumn_ = std::min(cursorColumn_ + 1, columns_);
+  draw(glyphUtf8(code));
+  noteGlyphWritten(cursorColumn_);
   ++cursorColumn_;
 }
 
@@ -192,23 +274,69 @@ void Screen::scrollUp() {
   const int last = lastScrollRow();
   std::copy(rowStart(2), rowStart(last + 1), rowStart(1));
   std::fill(rowStart(last), rowStart(last + 1), ' ');
+  ++scrolledRows_;
   if (last < 2) {  // a region of one row cannot be scrolled by the terminal: blank it
     blankRow(1);
     return;
   }
-  scratch_.assign("\x1b[1;");
-  scratch_.append(std::to_string(last));
-  scratch_.append("r");
-  appendCursorPosition(scratch_, last, 1);
-  scratch_.append("\n\x1b[r");
-  out_.toTerminal(scratch_);
+  if (bottomIsTerminals_ && bottomRowBlank()) {
+    // A line feed, as under cat: from row R - 1 it moves the terminal's cursor to row R, which
+    // then shows row R - 1 (the terminal is "shifted", one row below the model); from row R
+    // it moves the whole screen up, the blank row R taking row R - 1's place. No region is set,
+    // whatever byte the process dies at; the write's end moves the screen back (unshift).
+    closeRegion();
+    placeTerminalCursor(last, 1);
+    draw("\n");
+    shifted_ = true;
+    terminalRow_ = last;
+    terminalColumn_ = 1;
+    return;
+  }
+  if (shifted_) unshift();
+  if (!regionOpen_) {
+    scratch_.assign("\x1b[1;");
+    scratch_.append(std::to_string(last));
+    scratch_.append("r");
+    draw(scratch_);
+    regionOpen_ = true;
+    terminalRow_ = terminalColumn_ = 0;  // setting a region homes the cursor
+  }
+  placeTerminalCursor(last, 1);
+  draw("\n");
+}
+
+void Screen::unshift() {
+  // The terminal's cursor is on its row R: one more line feed puts every row where the model
+  // has it, row R blank. Behind a glyph in the last column the terminal waits to wrap, which a
+  // CR does not end on every terminal: the cursor is placed there first.
+  shifted_ = false;
+  if (terminalRow_ == 0) {
+    scratch_.clear();
+    appendCursorPosition(scratch_, rows_, 1);
+    scratch_.push_back('\n');
+    draw(scratch_);
+  } else {
+    draw("\r\n");
+  }
+  terminalRow_ = rows_;
+  terminalColumn_ = 1;
+}
+
+void Screen::closeRegion() {
+  if (!regionOpen_) return;
+  draw("\x1b[r");
+  regionOpen_ = false;
   terminalRow_ = terminalColumn_ = 0;  // resetting the region homes the cursor on most terminals
+}
+
+void Screen::blankRowsFrom(int row) {
+  for (int blank = std::max(row, 1); blank <= lastScrollRow(); ++blank) blankRow(blank);
 }
 
 void Screen::blankRow(int row) {
   std::fill(rowStart(row), rowStart(row + 1), ' ');
   placeTerminalCursor(row, 1);
-  out_.toTerminal("\x1b[2K");
+  draw("\x1b[2K");
 }
 
 void Screen::putGlyphs(int row, int column, std::string_view codes) {
@@ -218,8 +346,8 @@ void Screen::putGlyphs(int row, int column, std::string_view codes) {
     if (column >= 1) {
       at(row, column) = static_cast<unsigned char>(c);
       placeTerminalCursor(row, column);
-      out_.toTerminal(glyphUtf8(static_cast<unsigned char>(c)));
-      terminalColumn_ = std::min(column + 1, columns_);
+      draw(glyphUtf8(static_cast<unsigned char>(c)));
+      noteGlyphWritten(column);
     }
     ++column;
   }
@@ -246,36 +374,54 @@ void Screen::appendShape(std::string& bytes) const {
 
 void Screen::showCursor(CursorShape shape) {
   placeTerminalCursor(cursorRow_, std::min(cursorColumn_, columns_));
+  const bool newShape = !shapeSet_ || shape != shape_;
   shape_ = shape;
   shapeSet_ = true;
-  cursorShown_ = true;
   scratch_.clear();
-  appendShape(scratch_);
-  scratch_.append("\x1b[?25h");
-  out_.toTerminal(scratch_);
+  if (newShape) appendShape(scratch_);
+  if (cursorHidden_) scratch_.append("\x1b[?25h");
+  cursorHidden_ = false;
+  draw(scratch_);
 }
 
 void Screen::hideCursor() {
-  cursorShown_ = false;
-  out_.toTerminal("\x1b[?25l");
+  if (cursorHidden_) return;
+  cursorHidden_ = true;
+  draw("\x1b[?25l");
 }
 
 void Screen::bell() {
+  // The bell is a write of its own to standard output, which may be this terminal.
+  endWrite();
   out_.toStandardOutput("\a");
 }
 
+void Screen::draw(std::string_view bytes) {
+  out_.toTerminal(bytes);
+}
+
+void Screen::endWrite() {
+  closeRegion();
+  if (shifted_) unshift();
+  if (!handedOver_) placeTerminalCursor(cursorRow_, std::min(cursorColumn_, columns_));
+  if (cursorHidden_) draw("\x1b[?25h");
+  cursorHidden_ = false;
+}
+
 void Screen::handOverToConsole() {
+  // The console text may reach row R: the function-key labels must not stay behind it.
+  if (!handedOver_ && !bottomRowBlank()) setBottomRow({});
+  endWrite();
   scratch_.clear();
   const int visibleColumn = std::min(cursorColumn_, columns_);
   appendCursorPosition(scratch_, cursorRow_, visibleColumn);
-  scratch_.append("\x1b[?7h");
   if (cursorColumn_ > columns_) {
-    // Behind a full row: writing its last cell again with autowrap on leaves the terminal
+    // Behind a full row: writing its last cell again (autowrap is on) leaves the terminal
     // with the same deferred wrap, so a character goes to the next row and a CR LF changes
     // the line once.
     scratch_.append(glyphUtf8(cell(cursorRow_, columns_)));
   }
-  out_.toTerminal(scratch_);
+  draw(scratch_);
   terminalRow_ = terminalColumn_ = 0;
   handedOver_ = true;
 }
@@ -310,26 +456,28 @@ void Screen::followConsoleText(std::string_view bytes) {
 }
 
 void Screen::repaint() {
-  out_.toTerminal("\x1b[0m\x1b[?7l\x1b[?25l");
+  hideCursor();
+  closeRegion();
+  // Cleared first: a window larger than the model, or one the shell drew on, keeps nothing.
+  draw("\x1b[0m\x1b[?7h\x1b[H\x1b[2J");
+  shifted_ = false;
   for (int row = 1; row <= rows_; ++row) {
     scratch_.clear();
     appendCursorPosition(scratch_, row, 1);
     for (int column = 1; column <= columns_; ++column) scratch_.append(glyphUtf8(cell(row, column)));
-    out_.toTerminal(scratch_);
+    draw(scratch_);
   }
-  terminalRow_ = rows_;
-  terminalColumn_ = columns_;
+  terminalRow_ = terminalColumn_ = 0;  // behind the last column, waiting to wrap
   if (shapeSet_) {
     scratch_.clear();
     appendShape(scratch_);
-    out_.toTerminal(scratch_);
+    draw(scratch_);
   }
   if (handedOver_) {
     handOverToConsole();
   } else {
     placeTerminalCursor(cursorRow_, std::min(cursorColumn_, columns_));
   }
-  if (cursorShown_) out_.toTerminal("\x1b[?25h");
 }
 
 }  // namespace zlt2bin

@@ -2,6 +2,11 @@
 // Rows 1 to R - 1 are the scroll region; row R is only blanked or given the function-key line.
 // Every change is also rendered as terminal bytes into PendingOutput (no system calls here).
 //
+// The bytes of one write may stop anywhere if the process dies, so the rendering keeps the
+// terminal usable between writes: autowrap stays on (every cell is placed explicitly, so it
+// never acts), the cursor is hidden only inside a write, and endWrite() closes a scroll region
+// and puts the cursor back at the model's cursor, below the listing.
+//
 // The cursor column runs to C + 1: a character written into column C leaves the cursor
 // "behind" the row (deferred wrap), so a full row is followed by exactly one line change.
 #pragma once
@@ -19,26 +24,40 @@ enum class TerminalKind { Standard, LinuxConsole };
 
 enum class CursorShape { Underline, LowerHalfBlock };
 
-// What the terminal needs at the end of a run: row R blank, no scroll region, autowrap on,
-// the cursor shape reset and the cursor shown at (row, column). Writes into `buffer` without
+// What the terminal needs at the end of a run: row bottomRow blank (0: nothing of ours is on
+// it), no scroll region, autowrap on, the cursor shape reset and the cursor shown at (row,
+// column); row 0 leaves the cursor where the terminal has it, which another program writing
+// to the terminal (a pipeline's `head`) may have moved. Writes into `buffer` without
 // allocating, so a signal handler can use it; returns the length (at most restoreSequenceMax).
 inline constexpr std::size_t restoreSequenceMax = 64;
-std::size_t restoreSequence(char (&buffer)[restoreSequenceMax], int rows, TerminalKind kind, int row, int column);
+std::size_t restoreSequence(char (&buffer)[restoreSequenceMax], int bottomRow, TerminalKind kind, int row, int column);
 
 class Screen {
  public:
   // The size is clamped to what the 8-bit counters and a scroll region of one row can hold.
-  Screen(int columns, int rows, TerminalKind kind, PendingOutput& out);
+  // sizeFromTerminal: the size is the terminal's own, so its last row is row R (not so for
+  // the 80 x 25 assumed when the size cannot be read, nor for a size beyond the counters).
+  Screen(int columns, int rows, TerminalKind kind, PendingOutput& out, bool sizeFromTerminal = true);
 
   int columns() const { return columns_; }
   int rows() const { return rows_; }
+  TerminalKind kind() const { return kind_; }
   int cursorRow() const { return cursorRow_; }
   int cursorColumn() const { return cursorColumn_; }
   unsigned char cell(int row, int column) const;
+  bool bottomRowBlank() const;
+  // Rows scrolled out of the top of the region so far (by line ends or a smaller window):
+  // where a row drawn earlier stands now.
+  long scrolledRows() const { return scrolledRows_; }
 
-  // Default rendition, autowrap off, cursor hidden: from here on the program places the cursor.
+  // The terminal's window has a new size: the model takes it (clamped as at the start),
+  // keeping the cursor's row on the screen by moving the rows above it up, cutting or padding
+  // every row to the new width; then everything is drawn anew.
+  void resize(int columns, int rows, bool sizeFromTerminal = true);
+
+  // Default rendition and autowrap on: from here on the program places the cursor.
   void start();
-  // Blank rows 1 to R - 1, then row R; cursor to row 1, column 1, hidden.
+  // Blank rows 1 to R - 1, then row R; cursor to row 1, column 1.
   void clear();
   // Text, code by code: 7 rings the bell, 9 tabs, 10 and 13 end the line, 11 homes the cursor, 12
   // blanks the region, 28 to 31 move the cursor right, left, up and down; every other code is a
@@ -51,22 +70,31 @@ class Screen {
   void putGlyphs(int row, int column, std::string_view codes);
   // Rows 2 to R - 1 move up one row; row R - 1 becomes blank.
   void scrollUp();
+  // Rows from `row` to R - 1 become blank.
+  void blankRowsFrom(int row);
   // Row R shows `codes` from column 1, blank to its end.
   void setBottomRow(std::string_view codes);
   void moveCursor(int row, int column);
   void showCursor(CursorShape shape);
+  // Hides the cursor until the end of the write.
   void hideCursor();
   void bell();
 
-  // Before text goes to standard output while it is this terminal: the terminal cursor at the
-  // model's cursor and autowrap on, so the terminal does CR, LF, wrap and scroll itself.
+  // Ends the bytes of one write: closes a scroll region opened in it, shows a cursor it hid and
+  // puts the terminal cursor at the model's cursor. The flusher calls it before every write.
+  void endWrite();
+
+  // Before text goes to standard output while it is this terminal: row R blanked when it holds
+  // anything (the text may reach it), the terminal cursor at the model's cursor, so the terminal
+  // does CR, LF, wrap and scroll itself.
   void handOverToConsole();
   // Keeps the model's cells and cursor with text that the terminal itself wrote as a plain
   // console: CR, LF, the deferred wrap and the scroll of the whole screen.
   void followConsoleText(std::string_view bytes);
 
-  // Everything the terminal should show, drawn anew from the model: every cell of rows 1 to R,
-  // the cursor's place, shape and visibility, and the console hand-over if it has happened.
+  // Everything the terminal should show, drawn anew from the model: the terminal cleared, every
+  // cell of rows 1 to R, the cursor's place and shape, and the console hand-over if it has
+  // happened.
   void repaint();
 
  private:
@@ -77,13 +105,20 @@ class Screen {
   void putPrintable(unsigned char code);
   void tab();
   void blankRow(int row);
+  void draw(std::string_view bytes);  // terminal bytes, part of the write being built
   void placeTerminalCursor(int row, int column);
+  void noteGlyphWritten(int column);
+  void closeRegion();
+  void unshift();
   void appendShape(std::string& bytes) const;
   void consoleLineFeed();
   void appendCursorPosition(std::string& bytes, int row, int column) const;
 
   int columns_;
   int rows_;
+  // Row R is the terminal's last row: a line feed there scrolls the whole screen, which is what
+  // a scroll of rows 1 to R - 1 does while row R is blank.
+  bool bottomIsTerminals_;
   TerminalKind kind_;
   PendingOutput& out_;
   std::vector<unsigned char> cells_;
@@ -92,7 +127,10 @@ class Screen {
   // Where the terminal's own cursor stands, 0 when unknown; saves a positioning per character.
   int terminalRow_ = 0;
   int terminalColumn_ = 0;
-  bool cursorShown_ = false;
+  bool cursorHidden_ = false;  // hidden in the write being built
+  bool regionOpen_ = false;    // a scroll region set in the write being built
+  bool shifted_ = false;       // the terminal shows rows 1 to R - 1 one row lower, on 2 to R
+  long scrolledRows_ = 0;
   bool shapeSet_ = false;
   CursorShape shape_ = CursorShape::Underline;
   bool handedOver_ = false;  // the terminal wraps and scrolls as a plain console now

@@ -9,7 +9,8 @@ void TextOutput::putText(std::string_view codes) {
     return;
   }
   // On standard output every code is one byte, except that CR and LF each become the line
-  // end CR LF and code 0 is dropped.
+  // end CR LF and code 0 is dropped. What the screen got before is a write of its own.
+  screen_.endWrite();
   scratch_.clear();
   for (char c : codes) {
     if (c == '\r' || c == '\n') {
@@ -23,6 +24,7 @@ void TextOutput::putText(std::string_view codes) {
 
 void TextOutput::newLine() {
   if (outputRedirected_) {
+    screen_.endWrite();
     out_.toStandardOutput("\r\n");
   } else {
     screen_.newLine();

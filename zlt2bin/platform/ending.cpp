@@ -21,7 +21,8 @@ namespace {
 void writeConsoleText(Session& session, std::string_view text) {
   if (!session.outputRedirected) session.screen.handOverToConsole();
   session.out.toStandardOutput(text);
-  session.screen.followConsoleText(text);
+  // Text that went to a file or a pipe leaves the screen's cursor where it was.
+  if (!session.outputRedirected) session.screen.followConsoleText(text);
   session.flusher.flush();
 }
 
@@ -50,8 +51,9 @@ void showClosingPrompt(Session& session) {
   writeConsoleText(session, messageText(messageHitAnyKey));
   pause();
   session.keyboard.discardWaiting();
-  // Any key ends the wait, Ctrl-C too; an escape sequence is read whole with its key.
-  (void)session.keyboard.nextKey();
+  // Any key ends the wait, Ctrl-C too; an escape sequence is read whole with its key. A
+  // window change is no key: the screen follows it and the wait goes on.
+  while (session.keyboard.nextKey() == KeyWindowChanged) session.flusher.flush();
   writeConsoleText(session, "\r\n");
 }
 
@@ -80,6 +82,7 @@ void endOnBreak(Session& session) {
 }
 
 void endNormally(Session& session) {
+  session.flusher.flush();  // the last lines are shown before NAME.bin is cut to them
   if (int error = cutOutput(); error != 0) {
     endWithError(session, errorNumberFor(FileStep::close, error), CheckSite::closeOutput);
   }

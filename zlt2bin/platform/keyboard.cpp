@@ -17,19 +17,24 @@ constexpr int escapeWaitMilliseconds = 100;
 
 }  // namespace
 
-// Waits until the keyboard has a byte; false on a timeout or an error. A continue that comes
-// before or during the wait repaints the screen first: the stop and continue signals are held
-// back except inside ppoll, so none can slip in between the look and the wait.
+// Waits until the keyboard has a byte; false on a timeout, an error or a window change. A
+// continue that comes before or during the wait repaints the screen first: the stop, continue
+// and window-change signals are held back except inside ppoll, so none can slip in between the
+// look and the wait.
 bool TerminalKeys::waitReadable(int fd, int timeoutMilliseconds) {
   sigset_t jobControl;
   sigemptyset(&jobControl);
-  for (int signo : {SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&jobControl, signo);
+  for (int signo : {SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH}) sigaddset(&jobControl, signo);
   const timespec timeout{timeoutMilliseconds / 1000, (timeoutMilliseconds % 1000) * 1000000L};
   for (;;) {
     if (terminal::continuedPending()) flusher_.flush();
     sigset_t usual;
     ::sigprocmask(SIG_BLOCK, &jobControl, &usual);
     int ready = 0;
+    if (terminal::windowChangePending()) {
+      ::sigprocmask(SIG_SETMASK, &usual, nullptr);
+      return false;
+    }
     if (!terminal::continuedPending()) {
       pollfd waiting{fd, POLLIN, 0};
       ready = ::ppoll(&waiting, 1, timeoutMilliseconds < 0 ? nullptr : &timeout, &usual);
@@ -60,9 +65,11 @@ bool TerminalKeys::readByte(int timeoutMilliseconds) {
 
 std::optional<Key> TerminalKeys::nextKey() {
   while (!decoder_.hasKey()) {
+    // A half-read sequence waits: the rest of it comes after the redraw.
+    if (terminal::windowChangePending()) return KeyWindowChanged;
     if (decoder_.awaitingMore()) {
-      if (!readByte(escapeWaitMilliseconds)) decoder_.timeout();
-    } else if (!readByte(-1)) {
+      if (!readByte(escapeWaitMilliseconds) && !terminal::windowChangePending()) decoder_.timeout();
+    } else if (!readByte(-1) && !terminal::windowChangePending()) {
       // The terminal has gone (hang-up): there will be no more keys.
       return std::nullopt;
     }

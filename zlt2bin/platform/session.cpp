@@ -1,14 +1,33 @@
 // Building the run's state, and sending its output to the system.
 #include "session.h"
 
+#include <poll.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 
+#include "files.h"
+#include "held_signals.h"
 #include "write_all.h"
 
 namespace zlt2bin {
 namespace {
+
+// Listing lines are held no longer than this, so the listing still looks live.
+constexpr std::int64_t gatherNanoseconds = 20'000'000;
+// Nor do they gather past this many bytes: with the line that passes it and the write's closing
+// sequences the batch stays within PIPE_BUF (4096), which a pipe that polls writable takes
+// whole, so a Ctrl-C waits for at most one such write.
+constexpr std::size_t gatherBytes = std::size_t{3} * 1024;
+
+std::int64_t monotonicNanoseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 class SystemOutput final : public OutputSender {
  public:
@@ -18,6 +37,15 @@ class SystemOutput final : public OutputSender {
     } else {
       // Standard output failures are not noticed: what the system does not take is lost.
       (void)host::writeAll(STDOUT_FILENO, bytes);
+    }
+  }
+  void waitUntilWritable(OutputTarget target) override {
+    const int fd = target == OutputTarget::Terminal ? terminal::keyboardFd() : STDOUT_FILENO;
+    if (fd < 0) return;
+    pollfd writable{fd, POLLOUT, 0};
+    // A signal's handler runs meanwhile (a fatal one ends the run here, before the batch is
+    // shown); a handle that fails or hangs up lets the write report it, or lose the bytes.
+    while (::poll(&writable, 1, -1) < 0 && errno == EINTR) {
     }
   }
 };
@@ -30,20 +58,62 @@ OutputSender& systemOutput() {
 }
 
 void SystemFlusher::flush() {
+  gathering_ = false;
+  int columns = 0;
+  int rows = 0;
+  if (terminal::takeWindowChange(columns, rows)) screen_.resize(columns, rows);
   const bool repaint = terminal::prepareOutput();
+  screen_.endWrite();
   send();
   if (repaint) {
     // What was just sent met a screen that the shell may have drawn over: draw it all again.
     screen_.repaint();
+    screen_.endWrite();
     send();
     terminal::noteRepainted();
   }
 }
 
+void SystemFlusher::flushWhenDue() {
+  if (terminal::windowChangePending() || terminal::continuedPending()) {
+    flush();
+    return;
+  }
+  const std::int64_t now = monotonicNanoseconds();
+  if (!gathering_) {
+    gathering_ = true;
+    gatheringSince_ = now;
+  }
+  if (now - gatheringSince_ >= gatherNanoseconds || out_.size() >= gatherBytes) flush();
+}
+
 void SystemFlusher::send() {
+  if (out_.empty()) return;
+  bool targets[2] = {false, false};
+  out_.forEach([&targets](OutputTarget target, std::string_view) { targets[static_cast<int>(target)] = true; });
+  for (const OutputTarget target : {OutputTarget::Terminal, OutputTarget::StandardOutput}) {
+    if (targets[static_cast<int>(target)]) sender_.waitUntilWritable(target);
+  }
+  // A signal that ends the run finds the batch either not begun or sent, with NAME.bin's cut
+  // length and the terminal's state noted for it. A stop may still come: it neither cuts nor
+  // ends, and its handler waits for the continue.
+  const host::HeldSignals held(host::HeldSignals::Stops::LetThrough);
   out_.forEach([this](OutputTarget target, std::string_view bytes) { sender_.send(target, bytes); });
   out_.clear();
-  terminal::noteCursor(screen_.cursorRow(), std::min(screen_.cursorColumn(), screen_.columns()));
+  noteOutputLength(listedLength_);
+  tellTerminal();
+}
+
+// What the end (or a signal's handler) puts back: row R only when something of ours is on it;
+// the cursor at the model's, unless standard output is not this terminal, where another
+// program's output (a pipeline's `head`) may have moved it since.
+void SystemFlusher::tellTerminal() {
+  terminal::noteScreenDrawn(screen_.bottomRowBlank() ? 0 : screen_.rows(), screen_.kind());
+  if (outputRedirected_) {
+    terminal::noteCursor(0, 0);
+  } else {
+    terminal::noteCursor(screen_.cursorRow(), std::min(screen_.cursorColumn(), screen_.columns()));
+  }
 }
 
 Session::Session(const terminal::Facts& terminalFacts, bool outputIsRedirected, bool inputIsRedirected,
@@ -51,9 +121,9 @@ Session::Session(const terminal::Facts& terminalFacts, bool outputIsRedirected, 
     : facts(terminalFacts),
       outputRedirected(outputIsRedirected),
       inputRedirected(inputIsRedirected),
-      screen(facts.columns, facts.rows, facts.kind, out),
+      screen(facts.columns, facts.rows, facts.kind, out, facts.sizeKnown),
       textOutput(screen, out, outputRedirected),
-      flusher(out, screen, sender),
+      flusher(out, screen, sender, outputRedirected),
       dialogue(screen, textOutput, flusher, inputRedirected),
       keyboard(flusher) {}
 

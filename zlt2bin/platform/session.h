@@ -2,6 +2,8 @@
 // flags, the key source and the two files. main.cpp builds it; the endings take it down.
 #pragma once
 
+#include <cstdint>
+
 #include "dialogue.h"
 #include "files.h"
 #include "keyboard.h"
@@ -17,6 +19,10 @@ namespace zlt2bin {
 class OutputSender {
  public:
   virtual void send(OutputTarget target, std::string_view bytes) = 0;
+  // Waits, with every signal deliverable, until a write of up to PIPE_BUF bytes to the target
+  // would not block (a pipe nobody reads, a terminal that lags), so that the send itself, made
+  // with the ending signals held, cannot hold them back for good.
+  virtual void waitUntilWritable(OutputTarget /*target*/) {}
 
  protected:
   ~OutputSender() = default;
@@ -26,20 +32,36 @@ class OutputSender {
 // chunk.
 OutputSender& systemOutput();
 
-// Sends pending output chunk by chunk, and tells the terminal layer where the model's cursor
-// now is. After a stop and continue it repaints the whole screen.
+// Sends pending output with one write per target and chunk, and tells the terminal layer
+// what the terminal now shows: the model's cursor, and what the end must blank. After a stop
+// and continue it repaints the whole screen; after a window change the screen takes the new
+// size first.
+//
+// Listing lines gather for up to about 20 ms (or 3 KiB) and then go out together, each chunk
+// one write, with every signal but the stops held back meanwhile: a Ctrl-C ends the run only
+// between writes, when NAME.bin's cut length (noteListedLength) matches the lines shown. A
+// batch stays within PIPE_BUF and is sent only once its targets can take it, so the held
+// signals wait for one short write at most, also on a full pipe.
 class SystemFlusher : public Flusher {
  public:
-  SystemFlusher(PendingOutput& out, Screen& screen, OutputSender& sender)
-      : out_(out), screen_(screen), sender_(sender) {}
+  SystemFlusher(PendingOutput& out, Screen& screen, OutputSender& sender, bool outputRedirected)
+      : out_(out), screen_(screen), sender_(sender), outputRedirected_(outputRedirected) {}
   void flush() override;
+  void flushWhenDue() override;
+  // NAME.bin holds `length` bytes once the lines pending now are shown.
+  void noteListedLength(std::int64_t length) { listedLength_ = length; }
 
  private:
   void send();
+  void tellTerminal();
 
   PendingOutput& out_;
   Screen& screen_;
   OutputSender& sender_;
+  bool outputRedirected_;
+  std::int64_t listedLength_ = 0;
+  bool gathering_ = false;
+  std::int64_t gatheringSince_ = 0;  // monotonic nanoseconds
 };
 
 struct Session {
@@ -59,7 +81,7 @@ struct Session {
   PendingOutput out;
   Screen screen;          // writes into out
   TextOutput textOutput;  // into screen or out
-  SystemFlusher flusher;  // sends out, reads screen's cursor
+  SystemFlusher flusher;  // sends out, reads screen's cursor, resizes it
   Dialogue dialogue;      // uses screen, textOutput, flusher
   TerminalKeys keyboard;  // flushes through flusher
   RedirectedKeys standardInput;

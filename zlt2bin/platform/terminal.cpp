@@ -37,9 +37,10 @@ struct State {
   bool stale = false;   // the terminal no longer shows the model
   void (*cleanup)() = nullptr;
   volatile sig_atomic_t interruptKeys = 0;
-  volatile sig_atomic_t modeTaken = 0;     // the terminal may be in our mode
-  volatile sig_atomic_t displayTaken = 0;  // our display settings may be in force
-  volatile sig_atomic_t continued = 0;     // continued after a stop, not yet looked at
+  volatile sig_atomic_t modeTaken = 0;      // the terminal may be in our mode
+  volatile sig_atomic_t displayTaken = 0;   // our display settings may be in force
+  volatile sig_atomic_t continued = 0;      // continued after a stop, not yet looked at
+  volatile sig_atomic_t windowChanged = 0;  // SIGWINCH, not yet looked at
   volatile sig_atomic_t rows = 25;
   volatile sig_atomic_t kind = 0;
   volatile sig_atomic_t cursorRow = 1;
@@ -147,6 +148,18 @@ void onContinue(int) {
   state.continued = 1;
 }
 
+void onWindowChange(int) {
+  state.windowChanged = 1;
+}
+
+bool readWindowSize(int& columns, int& rows) {
+  winsize size{};
+  if (state.fd < 0 || ::ioctl(state.fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+  columns = size.ws_col;
+  rows = size.ws_row;
+  return true;
+}
+
 // A signal the caller chose to ignore (a background job's SIGINT, nohup's SIGHUP) stays so.
 void installHandlers() {
   for (const int signo : stopSignals) {
@@ -154,6 +167,7 @@ void installHandlers() {
     if (signo == SIGTTOU) state.ttouIgnored = !handled;
   }
   (void)host::handleUnlessIgnored(SIGCONT, onContinue, SA_RESTART);
+  (void)host::handleUnlessIgnored(SIGWINCH, onWindowChange, SA_RESTART);
   host::installFatalSignalHandlers(putBackBeforeTheEnd);
 }
 
@@ -164,11 +178,7 @@ Facts open() {
   state.fd = host::openControllingTerminal();
   if (state.fd < 0) return facts;
   facts.present = true;
-  winsize size{};
-  if (::ioctl(state.fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-    facts.columns = size.ws_col;
-    facts.rows = size.ws_row;
-  }
+  facts.sizeKnown = readWindowSize(facts.columns, facts.rows);
   const char* term = std::getenv("TERM");
   if (term != nullptr && std::strncmp(term, "linux", 5) == 0) facts.kind = TerminalKind::LinuxConsole;
   return facts;
@@ -236,6 +246,16 @@ void noteRepainted() {
 
 bool continuedPending() {
   return state.continued != 0;
+}
+
+bool windowChangePending() {
+  return state.windowChanged != 0;
+}
+
+bool takeWindowChange(int& columns, int& rows) {
+  if (!state.windowChanged) return false;
+  state.windowChanged = 0;
+  return readWindowSize(columns, rows);
 }
 
 void restore() {

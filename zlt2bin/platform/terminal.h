@@ -20,6 +20,7 @@ struct Facts {
   bool present = false;  // false without a controlling terminal: display output is dropped
   int columns = 80;
   int rows = 25;
+  bool sizeKnown = false;  // read from the terminal, not assumed
   TerminalKind kind = TerminalKind::Standard;
 };
 
@@ -37,10 +38,17 @@ void allowInterruptKeys(bool allowed);
 // Runs first in every fatal-signal ending; must be async-signal-safe.
 void setSignalCleanup(void (*cleanup)());
 
-// The display must be put back at the end: the screen has been drawn on.
-void noteScreenDrawn(int rows, TerminalKind kind);
-// The model's cursor, where the display puts the visible cursor back at the end.
+// What putting the display back involves: the row to blank at the end (0: none) and the kind of
+// terminal.
+void noteScreenDrawn(int bottomRow, TerminalKind kind);
+// The model's cursor, where the display puts the visible cursor back at the end; row 0 leaves
+// the cursor where the terminal has it.
 void noteCursor(int row, int column);
+
+// The window has changed size (SIGWINCH) since the size was last taken.
+bool windowChangePending();
+// Takes the new size when the window has changed and the size can be read; false otherwise.
+bool takeWindowChange(int& columns, int& rows);
 
 // Main flow, before a batch of terminal output: after a continue, learns again whether the
 // terminal is the process's (waiting, stopped, when a standard handle is the console) and takes

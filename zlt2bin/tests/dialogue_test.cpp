@@ -37,7 +37,7 @@ class RecordedOutput final : public OutputSender {
 // The run's own Session, on a screen of the given size without a terminal, its output recorded.
 struct DialogueRun {
   DialogueRun(int columns, int rows, bool outputRedirected, bool inputRedirected)
-      : session(terminal::Facts{false, columns, rows, TerminalKind::Standard}, outputRedirected, inputRedirected,
+      : session(terminal::Facts{false, columns, rows, true, TerminalKind::Standard}, outputRedirected, inputRedirected,
                 recorded) {
     dialogue.clearScreen();
   }
@@ -153,6 +153,7 @@ TEST(DialogueTest, PairLinesShowThePairAndTheNumberItem) {
   run.dialogue.showPairLine('4', 'F', 79);
   run.dialogue.showPairLine('3', '\0', 0);
   run.dialogue.showPairLine('C', '\r', 157);
+  run.session.flusher.flush();  // pair lines gather until a flush is due
   EXPECT_EQ(run.recorded.standardOutput, "4F 79 \r\n3 0 \r\nC\r\n 157 \r\n");
 }
 

@@ -119,9 +119,11 @@ TEST(KilledRun, OutputHoldsEveryByteWhosePairLineWasShown) {
 
   const std::size_t linesShown = run.linesShown();
   const std::string written = run.written();
-  // A byte goes out just before its pair line, so the byte after the last line may be there too.
+  // A byte goes out before its pair line joins the lines gathered for the next write, so the
+  // bytes of at most one write's lines (8 KiB of lines of at least 7 bytes, and the line that
+  // reached it) may be there too.
   EXPECT_GE(written.size(), linesShown);
-  EXPECT_LE(written.size(), linesShown + 1);
+  EXPECT_LE(written.size(), linesShown + 8 * 1024 / 7 + 1);
   std::string expected;
   for (std::size_t i = 0; i < written.size(); ++i) expected.push_back(i % 32 < 16 ? '\xAA' : '\x55');
   EXPECT_EQ(written, expected) << "the bytes are the decoded pairs, in order";

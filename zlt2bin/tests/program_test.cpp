@@ -1111,11 +1111,12 @@ TEST(ProgramHostFaults, SecondRunOnTheSameOutputIsRefused) {
   ASSERT_EQ(::write(keys[1], "PROG\r", 5), 5);
   ::close(keys[1]);
   ASSERT_TRUE(pollUntil([&] { return host::testing::lockedByAnother((box / "PROG.bin").string()); }));
-  // Once its listing pipe is full, the first run waits in a write and writes no more bytes.
+  // Once its listing pipe is full, the first run waits until it can write its listing (standard
+  // output) again and writes no more bytes.
   ASSERT_TRUE(pollUntil([&] {
     int queued = 0;
-    return ::ioctl(listing[0], FIONREAD, &queued) == 0 && queued == ::fcntl(listing[0], F_GETPIPE_SZ) &&
-           host::testing::sleepsIn(first, {SYS_write});
+    return ::ioctl(listing[0], FIONREAD, &queued) == 0 && queued > 0 &&
+           host::testing::sleepsIn(first, {SYS_poll, SYS_ppoll, SYS_write});
   }));
   const std::optional<std::string> meanwhile = box.bytesOf("PROG.bin");
 

@@ -607,7 +607,8 @@ TEST(ScreenEnding, SignalsEndTheRunByThatSignalWithTheTerminalPutBack) {
           << t.screenDump();
       EXPECT_EQ(t.cellText(25, 1), "1") << "row 25 moved with the scroll\n" << t.screenDump();
       EXPECT_EQ(t.trimmedRowText(23), "4F 79") << "pair lines go on up to the region's end";
-      EXPECT_FALSE(t.cursorVisible()) << "no cursor while decoding";
+      // Between writes the terminal is left usable: a process that dies now leaves a cursor.
+      EXPECT_TRUE(t.cursorVisible()) << "the cursor shown between writes";
     }
     if (c.typedCtrlC) {
       t.type(ctrlC);
@@ -622,17 +623,12 @@ TEST(ScreenEnding, SignalsEndTheRunByThatSignalWithTheTerminalPutBack) {
       EXPECT_FALSE(fs::exists(dir.path() / "NAME.bin"));
       continue;
     }
-    // Each byte is written before its pair line goes out, so every line seen has its byte in
-    // NAME.bin, and the byte after the last line seen may be there too.
+    // Each byte is written before its pair line goes out, and the ending cuts NAME.bin to the
+    // lines handed to the terminal in completed writes: exactly the lines that arrived.
     const std::string written = readFileOrEmpty(dir.path() / "NAME.bin");
     const std::size_t shown = countOf(t.output(), "4F 79 ");
     EXPECT_EQ(written, std::string(written.size(), '\x4F'));
-    EXPECT_GE(written.size(), shown);
-    // A typed Ctrl+C also discards what the terminal still held for the screen, so fewer lines
-    // may have arrived than were written; a sent signal loses none.
-    if (!c.typedCtrlC) {
-      EXPECT_LE(written.size(), shown + 1);
-    }
+    EXPECT_EQ(written.size(), shown);
   }
 }
 
@@ -645,23 +641,28 @@ TEST(ScreenEnding, RedirectedStandardOutputGetsTheDialogueAndTheScreenOnlyTheTyp
     std::string typed;
     std::vector<std::string> screenRows;  // rows 1 onward, trimmed
     std::string standardOutput;           // the report's location shown as ####:####
+    // Where the terminal's cursor is left: text that went to the file moved nothing on the
+    // screen, and the end leaves the cursor where it was.
+    std::pair<int, int> cursorAfter;
   };
   const std::string p(prompt);
   const Case cases[] = {
-      {"complete run", false, "NAME\r", {"NAME", ""}, p + "NAME\r\n4F 79 \r\n50 80 \r\n"},
+      {"complete run", false, "NAME\r", {"NAME", ""}, p + "NAME\r\n4F 79 \r\n50 80 \r\n", {2, 1}},
       {"failure",
        true,
        "NAME\r",
        {"NAME", ""},
-       p + "NAME\r\n4F 79 \r\n\r\nDisk full in module TORB     at address ####:####\r\n"},
-      {"break", false, "NA" + ctrlC, {"NA"}, p + "*Break*"},
+       p + "NAME\r\n4F 79 \r\n\r\nDisk full in module TORB     at address ####:####\r\n",
+       {2, 1}},
+      {"break", false, "NA" + ctrlC, {"NA"}, p + "*Break*", {1, 3}},
       // The bell goes to standard output too; "Redo from start" goes there, not to the screen,
       // which only gets a line change behind the rejected line.
       {"bell and a rejected line",
        false,
        keyUp + "A,B\rNAME\r",
        {"A,B", "NAME", ""},
-       p + "\x07" + "A,B\r\n\r\nRedo from start\r\n" + p + "NAME\r\n4F 79 \r\n50 80 \r\n"},
+       p + "\x07" + "A,B\r\n\r\nRedo from start\r\n" + p + "NAME\r\n4F 79 \r\n50 80 \r\n",
+       {3, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -692,8 +693,33 @@ TEST(ScreenEnding, RedirectedStandardOutputGetsTheDialogueAndTheScreenOnlyTheTyp
     EXPECT_FALSE(t.screenContains("Disk full")) << t.screenDump();
     EXPECT_FALSE(t.screenContains("Redo")) << t.screenDump();
     EXPECT_EQ(t.bellCount(), 0) << "the bell is a byte on standard output";
+    EXPECT_EQ(std::make_pair(t.cursorRow(), t.cursorColumn()), c.cursorAfter) << t.screenDump();
     expectTerminalPutBack(t);
   }
+}
+
+// A report that reaches row R, with the function-key line on it, is written on a blank row: no
+// labels stay behind the text, nor scroll up with it.
+TEST(ScreenEnding, TheFunctionKeyLineIsBlankedBeforeAReportReachesTheLastRow) {
+  TemporaryDirectory dir;
+  std::string pairs;
+  for (int i = 0; i < 2000; ++i) pairs += "4F";
+  writeFile(dir.path() / "NAME.zlt", pairs);
+  // NAME.bin may not grow past 1024 bytes: the 1025th byte fails as "Disk full".
+  TerminalEmulator t(80, 25, {"/bin/sh", "-c", "ulimit -f 1; exec " + toolPath()}, inDirectory(dir.path()));
+  ASSERT_TRUE(promptReady(t, 1, 59));
+  t.type("NAME" + ctrlT);
+  ASSERT_TRUE(t.waitFor([&] { return t.cellText(25, 1) == "1"; })) << t.screenDump();
+  t.type("\r");
+  ASSERT_TRUE(t.waitForText(closingPrompt)) << t.screenDump();
+  const int report = t.findRow("Disk full in module");
+  ASSERT_GT(report, 0) << t.screenDump();
+  EXPECT_TRUE(isReportLine(t.trimmedRowText(report), "Disk full")) << t.screenDump();
+  EXPECT_EQ(t.findRow("8       9"), 0) << "labels left on the screen\n" << t.screenDump();
+  t.type("x");
+  ASSERT_TRUE(t.waitForExit()) << t.screenDump();
+  EXPECT_EQ(t.findRow("8       9"), 0) << t.screenDump();
+  expectTerminalPutBack(t);
 }
 
 }  // namespace

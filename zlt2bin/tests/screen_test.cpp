@@ -124,6 +124,9 @@ TEST_F(ScreenFixture, OtherControlCodesAreGlyphsAndTheBellGoesToStandardOutput) 
 TEST(TextOutput, RedirectedStandardOutputGetsLineEndsAsCrLfAndDropsNul) {
   PendingOutput out;
   Screen screen(80, 25, TerminalKind::Standard, out);
+  screen.clear();
+  screen.endWrite();
+  out.clear();
   TextOutput textOutput(screen, out, true);
   using namespace std::string_literals;
   textOutput.putText("3\0 0 A\rB\nC"s);
@@ -150,6 +153,17 @@ TEST(RestoreSequenceTest, BlanksTheBottomRowAndShowsTheCursorAtTheModelPosition)
   EXPECT_EQ(std::string(buffer, length), "\x1b[0m\x1b[25;1H\x1b[2K\x1b[r\x1b[?7h\x1b[0 q\x1b[7;12H\x1b[?25h");
   const std::size_t linux = restoreSequence(buffer, 50, TerminalKind::LinuxConsole, 1, 1);
   EXPECT_NE(std::string(buffer, linux).find("\x1b[?0c"), std::string::npos);
+}
+
+// Nothing of ours on row R, and a cursor that another program may have moved: the region reset
+// (which homes the cursor) is wrapped in a save and restore of the cursor, and nothing is blanked.
+TEST(RestoreSequenceTest, LeavesRowRAndTheCursorAloneWhenTheyAreNotOurs) {
+  char buffer[restoreSequenceMax];
+  const std::size_t length = restoreSequence(buffer, 0, TerminalKind::Standard, 0, 0);
+  // \0337 and \0338 are ESC 7 and ESC 8.
+  EXPECT_EQ(std::string(buffer, length), "\x1b[0m\0337\x1b[r\0338\x1b[?7h\x1b[0 q\x1b[?25h");
+  const std::size_t longest = restoreSequence(buffer, 255, TerminalKind::LinuxConsole, 254, 254);
+  EXPECT_LE(longest, restoreSequenceMax);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // zlt2bin in the situations a Linux shell puts a program in: a file-size or CPU-time limit, any
 // signal that ends a process, a signal during the ending itself, a terminal that lags behind,
-// text at the right margin, pipelines, pagers and job control. Each run is checked afterwards
-// the way a user would notice a broken terminal: the mode as before (stty -g), the cursor shown,
-// autowrap on and no scroll region left.
+// text at the right margin, pipelines, pagers, job control, a listing killed, stopped or broken
+// off anywhere, and a window that changes size. Each run is checked afterwards the way a user
+// would notice a broken terminal: the mode as before (stty -g), the cursor shown, autowrap on
+// and no scroll region left.
 //
-// The cases that need a real interactive shell (pipelines, `&`, `fg`, a pager) drive
-// `bash --norc -i` inside tmux on a private socket; the others run on the pty + libvterm
-// harness. Both start the program with every signal at its default action.
+// The cases that need a real interactive shell (pipelines, `&`, `fg`, a pager, `kill -9` from
+// outside, `tmux resize-window`) drive `bash --norc -i` inside tmux on a private socket; the
+// others run on the pty + libvterm harness. Both start the program with every signal at its
+// default action.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,10 +18,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -256,8 +262,8 @@ TEST(ShellSituations, CtrlCOnALaggingTerminalDiscardsNoOutput) {
   ASSERT_TRUE(promptReady(t));
   t.type("NAME\r");
   ASSERT_TRUE(t.waitForText("4F 79")) << t.screenDump();
-  // Not reading: the program's writes wait on the full queue.
-  ASSERT_TRUE(pollUntil([&] { return blockedIn(t.pid()).call == SYS_write; }, 10s));
+  // Not reading: the program waits on the full queue, in a write or for room to write.
+  ASSERT_TRUE(pollUntil([&] { return sleepsIn(t.pid(), {SYS_write, SYS_poll, SYS_ppoll}); }, 10s));
   t.type(ctrlC);
   ASSERT_TRUE(t.waitForExit(30s)) << t.screenDump();
   EXPECT_EQ(t.termSignal(), SIGINT) << t.exitDescription();
@@ -506,6 +512,166 @@ TEST_F(TmuxSituations, WithStandardInputRedirectedCtrlCAndCtrlBackslashEndTheRun
     ASSERT_TRUE(shell->waitFor([&] { return shell->atPrompt(); }, 5s)) << "the run did not end\n" << shell->screen();
     EXPECT_EQ(shell->run("(exit $?)"), 128 + c.signo);
   }
+  expectShellTerminalPutBack(*shell, dir.path());
+}
+
+// ---- the listing as the shell sees it: killed or stopped anywhere, cut, piped, resized ----
+
+std::uintmax_t sizeOf(const fs::path& path) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(path, error);
+  return error ? 0 : size;
+}
+
+// Starts the run from the shell with its pid in `pid` and answers the prompt with the stem.
+pid_t startListing(TmuxShell& shell, const fs::path& directory, const std::string& stem) {
+  std::error_code ignored;
+  fs::remove(directory / "pid", ignored);
+  fs::remove(directory / (stem + ".bin"), ignored);
+  shell.line("sh -c 'echo $$ > pid; exec " + toolPath() + "'");
+  const pid_t pid = pidFrom(directory / "pid");
+  if (pid > 0) shell.waitFor([&] { return shell.rows()[0].find("(brez ekstenzije)") != std::string::npos; });
+  shell.line(stem);
+  return pid;
+}
+
+// Wherever a kill -9 or a SIGSTOP lands in the listing, the terminal is the shell's again: the
+// cursor shown, autowrap on, no scroll region, and the shell's next line below the listing.
+TEST_F(TmuxSituations, KilledOrStoppedAnywhereInTheListingItLeavesTheShellBelowIt) {
+  writePairs(dir.path() / "BIG.zlt", 1 << 20);
+  struct Moment {
+    std::uintmax_t bytesWritten;
+    int signo;
+  };
+  for (const Moment m : {Moment{1, SIGKILL}, Moment{5000, SIGKILL}, Moment{60000, SIGKILL}, Moment{1, SIGSTOP},
+                         Moment{30000, SIGSTOP}}) {
+    SCOPED_TRACE(std::string(strsignal(m.signo)) + " after " + std::to_string(m.bytesWritten) + " bytes");
+    shell->run("clear");
+    const pid_t pid = startListing(*shell, dir.path(), "BIG");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(shell->waitFor([&] { return sizeOf(dir.path() / "BIG.bin") >= m.bytesWritten; })) << shell->screen();
+    ::kill(pid, m.signo);
+    ASSERT_TRUE(shell->waitFor([&] { return processState(pid) == (m.signo == SIGSTOP ? 'T' : 'X'); }));
+    ASSERT_EQ(shell->run("echo AFTER"), 0);
+    EXPECT_EQ(shell->format("#{cursor_flag} #{wrap_flag}"), "1 1") << "cursor or autowrap off\n" << shell->screen();
+    EXPECT_EQ(shell->format("#{scroll_region_upper} #{scroll_region_lower}"), "0 24") << "a scroll region is left";
+    const std::vector<std::string> rows = shell->rows();
+    // The listing's last row: its last pair line, or the prompt's row when none was shown yet.
+    const auto after = std::find(rows.begin(), rows.end(), "AFTER");
+    const auto lastListed = std::find_if(rows.rbegin(), rows.rend(), [](const std::string& row) {
+      return row == "4F 79" || row.rfind("Vpisi", 0) == 0;
+    });
+    ASSERT_NE(after, rows.end()) << shell->screen();
+    ASSERT_NE(lastListed, rows.rend()) << "the listing was written over\n" << shell->screen();
+    EXPECT_LT(rows.rend() - lastListed, after - rows.begin() + 1) << "the shell wrote over the listing\n"
+                                                                  << shell->screen();
+    if (m.signo == SIGSTOP) {
+      ::kill(pid, SIGKILL);
+      ASSERT_TRUE(shell->waitFor([&] { return processState(pid) == 'X'; }));
+    }
+  }
+  expectShellTerminalPutBack(*shell, dir.path());
+}
+
+// A Ctrl-C typed anywhere in the listing leaves in NAME.bin exactly the bytes whose pair lines
+// reached the terminal: the whole listing scrolls into the pane's history, where it is counted.
+TEST_F(TmuxSituations, CtrlCInTheListingLeavesNameBinHoldingExactlyTheLinesShown) {
+  writePairs(dir.path() / "BIG.zlt", 1 << 20);
+  TmuxShell listing(dir.path(), 200000);
+  for (int run = 0; run < 8; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    listing.run("clear");
+    listing.tmux({"clear-history"});
+    const pid_t pid = startListing(listing, dir.path(), "BIG");
+    ASSERT_GT(pid, 0);
+    const std::uintmax_t moment = 1 + static_cast<std::uintmax_t>(run) * 3000;
+    ASSERT_TRUE(listing.waitFor([&] { return sizeOf(dir.path() / "BIG.bin") >= moment; })) << listing.screen();
+    listing.key("C-c");
+    ASSERT_TRUE(listing.waitFor([&] { return processState(pid) == 'X'; })) << listing.screen();
+    ASSERT_TRUE(listing.waitFor([&] { return listing.atPrompt(); })) << listing.screen();
+    const std::vector<std::string> rows = listing.history();
+    const auto shown = static_cast<std::uintmax_t>(std::count(rows.begin(), rows.end(), "4F 79"));
+    ASSERT_LT(rows.size(), 200000u) << "the history is full: lines may be lost";
+    EXPECT_EQ(sizeOf(dir.path() / "BIG.bin"), shown);
+  }
+}
+
+// Another program writing to the terminal behind a pipe: the end leaves the cursor where that
+// program left it, and nothing of its output is blanked or written over.
+TEST_F(TmuxSituations, InAPipelineIntoHeadTheEndLeavesHeadsLinesAlone) {
+  writePairs(dir.path() / "MID.zlt", 3000);
+  shell->run("clear");
+  ASSERT_EQ(shell->run("printf 'MID\\r' | " + tool() + " | head -5; echo AFTER"), 0);
+  const std::vector<std::string> rows = shell->rows();
+  EXPECT_EQ(rows[0], std::string(prompt) + "MID") << shell->screen();
+  for (int row = 1; row <= 4; ++row) EXPECT_EQ(rows[row], "4F 79") << shell->screen();
+  EXPECT_EQ(rows[5], "AFTER") << shell->screen();
+  expectShellTerminalPutBack(*shell, dir.path());
+}
+
+// At the prompt a new window size draws the prompt and the typed line again in the new width;
+// the line editor goes on from where it was.
+TEST_F(TmuxSituations, ResizedAtThePromptItDrawsThePromptAndTheLineAgain) {
+  shell->run("clear");
+  shell->line(tool());
+  ASSERT_TRUE(shell->waitFor([&] { return shell->rows()[0].find("(brez ekstenzije)") != std::string::npos; }));
+  shell->type("NA");
+  ASSERT_TRUE(shell->waitFor([&] { return shell->rows()[0] == std::string(prompt) + "NA"; })) << shell->screen();
+  shell->tmux({"resize-window", "-x", "40", "-y", "12"});
+  const std::string p(prompt);
+  ASSERT_TRUE(shell->waitFor([&] {
+    const std::vector<std::string> rows = shell->rows(12);
+    return rows[0] == p.substr(0, 39) && rows[1] == p.substr(40) + "NA";  // the pane drops trailing blanks
+  })) << shell->screen();
+  shell->type("ME");
+  ASSERT_TRUE(shell->waitFor([&] { return shell->rows(12)[1] == p.substr(40) + "NAME"; })) << shell->screen();
+  EXPECT_EQ(shell->format("#{cursor_y} #{cursor_x}"), "1 22");
+  shell->tmux({"resize-window", "-x", "100", "-y", "30"});
+  ASSERT_TRUE(shell->waitFor([&] { return shell->rows(30)[0] == p + "NAME"; })) << shell->screen();
+  EXPECT_EQ(shell->rows(30)[1], "");
+  shell->key("Enter");
+  ASSERT_TRUE(shell->waitFor([&] { return nameBinComplete() && shell->atPrompt(); })) << shell->screen();
+  shell->tmux({"resize-window", "-x", "80", "-y", "25"});
+  expectShellTerminalPutBack(*shell, dir.path());
+}
+
+// During the listing the region and row R follow the window's new bottom, smaller or larger.
+// The pairs count up from 00 to FF again and again, so that the live end of the listing can be
+// told from rows left standing.
+TEST_F(TmuxSituations, ResizedDuringTheListingTheRegionFollowsTheNewBottom) {
+  std::string pairs;
+  for (int i = 0; i < (1 << 20); ++i) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02X", i % 256);
+    pairs += pair;
+  }
+  writeFile(dir.path() / "BIG.zlt", pairs);
+  const std::regex pairLine("[0-9A-F]{2} [0-9]{1,3}");
+  shell->run("clear");
+  const pid_t pid = startListing(*shell, dir.path(), "BIG");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(shell->waitFor([&] { return std::regex_match(shell->rows()[22], pairLine); })) << shell->screen();
+  struct Size {
+    int columns;
+    int rows;
+  };
+  for (const Size size : {Size{60, 15}, Size{100, 40}}) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    shell->tmux({"resize-window", "-x", std::to_string(size.columns), "-y", std::to_string(size.rows)});
+    const auto rowCount = static_cast<std::size_t>(size.rows);
+    // The lines go on reaching the row above the cursor's row R - 1, and row R stays blank.
+    std::string seen;
+    ASSERT_TRUE(shell->waitFor([&] {
+      const std::vector<std::string> rows = shell->rows(rowCount);
+      const std::string& last = rows[rowCount - 3];
+      const bool moved = !seen.empty() && last != seen;
+      if (std::regex_match(last, pairLine) && seen.empty()) seen = last;
+      return moved && std::regex_match(last, pairLine) && rows[rowCount - 1].empty();
+    })) << shell->screen();
+  }
+  shell->key("C-c");
+  ASSERT_TRUE(shell->waitFor([&] { return processState(pid) == 'X'; })) << shell->screen();
+  shell->tmux({"resize-window", "-x", "80", "-y", "25"});
   expectShellTerminalPutBack(*shell, dir.path());
 }
 

@@ -15,6 +15,13 @@ namespace host::testing {
 
 namespace {
 
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string row; std::getline(in, row);) lines.push_back(row);
+  return lines;
+}
+
 std::string withoutLineEnds(std::string text) {
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
@@ -38,12 +45,36 @@ std::string shellQuoted(std::string_view text) {
   return out + "'";
 }
 
-TmuxShell::TmuxShell(const std::filesystem::path& directory) : directory_(directory) {
+TmuxShell::TmuxShell(const std::filesystem::path& directory, int historyLimit) : directory_(directory) {
   static std::atomic<int> counter{0};
   socket_ = "zelta-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  tmux({"new-session", "-d", "-x", "80", "-y", "25", "-c", directory.string(), "env", "-i", "PATH=/usr/bin:/bin",
-        "HOME=" + directory.string(), "TERM=xterm-256color", "PS1=$ ", "HISTFILE=/dev/null", "bash", "--norc",
-        "--noprofile", "-i"});
+  // The history limit holds for windows made after it is set, so the server starts first.
+  tmux({"start-server",
+        ";",
+        "set",
+        "-g",
+        "history-limit",
+        std::to_string(historyLimit),
+        ";",
+        "new-session",
+        "-d",
+        "-x",
+        "80",
+        "-y",
+        "25",
+        "-c",
+        directory.string(),
+        "env",
+        "-i",
+        "PATH=/usr/bin:/bin",
+        "HOME=" + directory.string(),
+        "TERM=xterm-256color",
+        "PS1=$ ",
+        "HISTFILE=/dev/null",
+        "bash",
+        "--norc",
+        "--noprofile",
+        "-i"});
   socketPath_ = withoutLineEnds(tmux({"display-message", "-p", "#{socket_path}"}));
   if (!waitFor([&] { return atPrompt(); })) throw std::runtime_error("the shell did not start\n" + screen());
 }
@@ -96,12 +127,14 @@ std::string TmuxShell::screen() const {
   return tmux({"capture-pane", "-p"});
 }
 
-std::vector<std::string> TmuxShell::rows() const {
-  std::vector<std::string> lines;
-  std::istringstream in(screen());
-  for (std::string row; std::getline(in, row);) lines.push_back(row);
-  lines.resize(25);
+std::vector<std::string> TmuxShell::rows(std::size_t count) const {
+  std::vector<std::string> lines = linesOf(screen());
+  lines.resize(count);
   return lines;
+}
+
+std::vector<std::string> TmuxShell::history() const {
+  return linesOf(tmux({"capture-pane", "-p", "-S", "-", "-E", "-"}));
 }
 
 std::string TmuxShell::format(const std::string& text) const {

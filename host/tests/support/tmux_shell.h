@@ -21,8 +21,9 @@ std::string shellQuoted(std::string_view text);
 class TmuxShell {
  public:
   // Starts the shell with a bare environment (PATH=/usr/bin:/bin, HOME the directory, TERM
-  // xterm-256color, prompt "$ ", no history) and waits for its prompt.
-  explicit TmuxShell(const std::filesystem::path& directory);
+  // xterm-256color, prompt "$ ", no history) and waits for its prompt. The pane keeps
+  // historyLimit rows that scrolled off its top.
+  explicit TmuxShell(const std::filesystem::path& directory, int historyLimit = 2000);
   ~TmuxShell();
   TmuxShell(const TmuxShell&) = delete;
   TmuxShell& operator=(const TmuxShell&) = delete;
@@ -43,8 +44,10 @@ class TmuxShell {
   std::string answer(const std::string& commandLine, const std::string& file);
 
   std::string screen() const;
-  // The pane's 25 rows, as capture-pane shows them.
-  std::vector<std::string> rows() const;
+  // The pane's first count rows (25, or the size it was resized to), as capture-pane shows them.
+  std::vector<std::string> rows(std::size_t count = 25) const;
+  // The rows kept above the screen, then the screen's own.
+  std::vector<std::string> history() const;
   // A tmux format ("#{cursor_x}") for the pane.
   std::string format(const std::string& text) const;
   // The last row with text is the shell's prompt.

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Times zlt2bin listing a 64 KiB and a 1 MiB image on a real terminal, in xterm 80x25 under Xvfb
+# and in tmux 80x25, each beside cat of a file of as many lines of the same shape ("XX nnn" CR LF):
+# what the terminal itself needs to show that many lines; and zlt2bin with its standard output on
+# /dev/null (no-listing), its reads and writes of the files alone. Checks NAME.bin against the image.
+# Usage: bench/terminal.sh [--csv] [path/to/zlt2bin]   (default: build/zlt2bin/zlt2bin)
+#   --csv  the report goes to standard error; standard output gets only CSV rows
+#          (name,input,input_bytes,median_s,mib_per_s,peak_kib), for a caller that tabulates.
+# BENCH_TERMINAL_ROUNDS (default 3) sets the rounds; each round runs every command once, in turn,
+# inside the terminal (timed there by bash's `time`, from the start to the exit of the command).
+# Everything happens in a private temp dir, on an X server and a tmux server of the script's own.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+csv=false
+if [[ ${1:-} == --csv ]]; then csv=true; shift; fi
+program="$(realpath "${1:-$root/build/zlt2bin/zlt2bin}")"
+# shellcheck source=bench/needs.sh
+source "$root/bench/needs.sh"
+need Xvfb xterm tmux xxd od
+[[ -x $program ]] || { echo "no zlt2bin at $program (build first)" >&2; exit 1; }
+rounds=${BENCH_TERMINAL_ROUNDS:-3}
+
+# shellcheck source=bench/common.sh
+source "$root/bench/common.sh"
+
+# IMAGE.zlt as srec2zlt lays an image out (64 hex digits to a line, CR LF between lines), and
+# IMAGE.lines with the image's pair lines as cat shows them.
+make_image() {
+  local name=$1 size=$2
+  head -c "$size" /dev/urandom > "$name.image"
+  xxd -p -u -c 32 "$name.image" | sed 's/$/\r/' | head -c -2 > "$name.zlt"
+  od -An -v -tx1 -w1 "$name.image" | awk '
+    BEGIN { for (i = 0; i < 256; i++) value[sprintf("%02x", i)] = i }
+    { printf "%s %d\r\n", toupper($1), value[$1] }' > "$name.lines"
+}
+make_image IMG64K 65536
+make_image IMG1M 1048576
+
+# The driver runs in the terminal: every round times each command on each image once.
+cat > driver.sh <<EOF
+TIMEFORMAT=%R
+for ((round = 1; round <= $rounds; round++)); do
+  for image in IMG64K IMG1M; do
+    { time (printf '%s\r' \$image | $(printf '%q' "$program")); } 2>> "times.zlt2bin.\$image"
+    { time cat \$image.lines; } 2>> "times.cat.\$image"
+    { time (printf '%s\r' \$image | $(printf '%q' "$program") > /dev/null); } 2>> "times.no-listing.\$image"
+  done
+done
+touch driver.done
+EOF
+
+median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# report_terminal NAME: the medians of the driver's times in that terminal, as report and rows.
+report_terminal() {
+  local terminal=$1 image command
+  for image in IMG64K IMG1M; do
+    local bytes ours peer
+    bytes=$(stat -c %s "$image.zlt")
+    ours=$(median "times.zlt2bin.$image")
+    peer=$(median "times.cat.$image")
+    say "  $terminal $image ($(wc -l < "$image.lines") lines): zlt2bin $ours s, cat $peer s, $(awk -v a="$ours" -v b="$peer" 'BEGIN { printf "%.2f", a / b }') times cat; without the listing (standard output /dev/null) $(median "times.no-listing.$image") s"
+    for command in zlt2bin cat no-listing; do
+      local t
+      t=$(median "times.$command.$image")
+      row "$command" "$terminal:$image" "$bytes" "$t" "$(awk -v b="$bytes" -v t="$t" 'BEGIN { printf "%.1f", b / 1048576 / t }')" 0
+    done
+    say "  $image.bin = the image: $(cmp -s "$image.bin" "$image.image" && echo OK || echo DIFF)"
+    rm -f "$image.bin"
+  done
+  rm -f times.* driver.done
+}
+
+wait_for_driver() {
+  local waited=0
+  until [[ -f driver.done ]]; do
+    sleep 1
+    waited=$((waited + 1))
+    ((waited < 3600)) || { echo "the driver did not finish in $1" >&2; exit 1; }
+  done
+}
+
+say "== terminal: $rounds rounds, 80x25"
+
+# xterm under an X server of its own; -displayfd tells the display number it took.
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>display.txt 2>/dev/null &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+for ((i = 0; i < 100; i++)); do [[ -s display.txt ]] && break; sleep 0.1; done
+[[ -s display.txt ]] || { echo "Xvfb did not start" >&2; exit 1; }
+DISPLAY=":$(cat display.txt)" xterm -geometry 80x25 -e bash --norc --noprofile driver.sh
+wait_for_driver xterm
+report_terminal xterm
+kill "$xvfb_pid" 2>/dev/null || true
+
+socket="bench-terminal-$$"
+tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -c "$PWD" "bash --norc --noprofile driver.sh"
+wait_for_driver tmux
+tmux -L "$socket" -f /dev/null kill-server 2>/dev/null || true
+report_terminal tmux

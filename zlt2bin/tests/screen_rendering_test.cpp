@@ -1,0 +1,330 @@
+// The screen's terminal bytes fed into an in-memory libvterm, write by write: listing lines
+// gathered into a few writes draw the same screen as a write per line, every write leaves the
+// terminal with the cursor shown at the model's cursor and no scroll region, and a new window
+// size is drawn anew from the model.
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <deque>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "case_names.h"
+#include "dialogue.h"
+#include "pair_decoding.h"
+#include "screen.h"
+#include "text_output.h"
+
+namespace zlt2bin {
+namespace {
+
+// A terminal of its own for the bytes of one screen, with no pty and no process.
+class VirtualTerminal {
+ public:
+  VirtualTerminal(int columns, int rows) : vterm_(vterm_new(rows, columns)) {
+    vterm_set_utf8(vterm_, 1);
+    screen_ = vterm_obtain_screen(vterm_);
+    callbacks_.settermprop = &VirtualTerminal::onTermProp;
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~VirtualTerminal() { vterm_free(vterm_); }
+  VirtualTerminal(const VirtualTerminal&) = delete;
+  VirtualTerminal& operator=(const VirtualTerminal&) = delete;
+
+  void feed(std::string_view bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
+  void resize(int columns, int rows) { vterm_set_size(vterm_, rows, columns); }
+
+  // Every cell's character code point, row by row (0 for an empty cell).
+  std::vector<uint32_t> cells() const {
+    int rows = 0;
+    int columns = 0;
+    vterm_get_size(vterm_, &rows, &columns);
+    std::vector<uint32_t> codes;
+    for (int row = 0; row < rows; ++row) {
+      for (int column = 0; column < columns; ++column) {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+        codes.push_back(cell.chars[0] == ' ' ? 0 : cell.chars[0]);
+      }
+    }
+    return codes;
+  }
+  std::string rowText(int row) const {
+    int rows = 0;
+    int columns = 0;
+    vterm_get_size(vterm_, &rows, &columns);
+    std::string text;
+    for (int column = 0; column < columns; ++column) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(screen_, VTermPos{row - 1, column}, &cell);
+      text.push_back(cell.chars[0] == 0 ? ' ' : static_cast<char>(cell.chars[0]));
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  std::pair<int, int> cursor() const {
+    VTermPos position{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+    return {position.row + 1, position.col + 1};
+  }
+  bool cursorVisible() const { return cursorVisible_; }
+
+ private:
+  static int onTermProp(VTermProp prop, VTermValue* value, void* user) {
+    if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<VirtualTerminal*>(user)->cursorVisible_ = value->boolean != 0;
+    return 1;
+  }
+
+  VTerm* vterm_;
+  VTermScreen* screen_ = nullptr;
+  VTermScreenCallbacks callbacks_{};
+  bool cursorVisible_ = true;
+};
+
+class ScriptedKeys : public KeySource {
+ public:
+  explicit ScriptedKeys(std::string bytes) : bytes_(bytes.begin(), bytes.end()) {}
+  std::optional<Key> nextKey() override {
+    if (bytes_.empty()) return std::nullopt;
+    const Key key = static_cast<unsigned char>(bytes_.front());
+    bytes_.pop_front();
+    return key;
+  }
+
+ private:
+  std::deque<char> bytes_;
+};
+
+// Sends each flush to the virtual terminal as one write, and listing lines either one write
+// each or `linesPerWrite` to a write; records every write's bytes.
+class TerminalFlusher : public Flusher {
+ public:
+  TerminalFlusher(PendingOutput& out, Screen& screen, VirtualTerminal& terminal, int linesPerWrite)
+      : out_(out), screen_(screen), terminal_(terminal), linesPerWrite_(linesPerWrite) {}
+  void flush() override {
+    screen_.endWrite();
+    out_.forEach([&](OutputTarget target, std::string_view bytes) {
+      if (target != OutputTarget::Terminal) return;
+      terminal_.feed(bytes);
+      writes.emplace_back(bytes);
+      if (!terminal_.cursorVisible()) ++unusableWrites;
+    });
+    // The last write stands where the model's cursor does (a bell in between was a write of
+    // standard output's, after which the model went on).
+    const std::pair<int, int> modelCursor{screen_.cursorRow(), std::min(screen_.cursorColumn(), screen_.columns())};
+    if (!out_.empty() && terminal_.cursor() != modelCursor) ++unusableWrites;
+    out_.clear();
+    lines_ = 0;
+  }
+  void flushWhenDue() override {
+    if (++lines_ >= linesPerWrite_) flush();
+  }
+
+  std::vector<std::string> writes;
+  int unusableWrites = 0;
+
+ private:
+  PendingOutput& out_;
+  Screen& screen_;
+  VirtualTerminal& terminal_;
+  int linesPerWrite_;
+  int lines_ = 0;
+};
+
+// The pairs of the listing: every digit pair, lower-case letters, and pairs with control codes
+// that act on the screen (CR, LF, tab, bell, form feed) and that show as glyphs.
+std::vector<std::pair<unsigned char, unsigned char>> listingPairs(std::size_t count) {
+  const std::string digits = "0123456789ABCDEFabcdef\r\n\t\a\x0c\x01\x1c\x1d\x1e\x1f";
+  std::vector<std::pair<unsigned char, unsigned char>> pairs;
+  for (std::size_t i = 0; pairs.size() < count; ++i) {
+    const auto hi = static_cast<unsigned char>(digits[(i * 7) % digits.size()]);
+    const auto lo = static_cast<unsigned char>(digits[(i * 13 + i / 5) % digits.size()]);
+    const int value = decodePair(upperCase(hi), upperCase(lo));
+    if (value >= 0 && value <= 255) pairs.emplace_back(upperCase(hi), upperCase(lo));
+  }
+  return pairs;
+}
+
+struct Listing {
+  Listing(int columns, int rows, int linesPerWrite)
+      : screen(columns, rows, TerminalKind::Standard, out),
+        terminal(columns, rows),
+        textOutput(screen, out, false),
+        flusher(out, screen, terminal, linesPerWrite),
+        dialogue(screen, textOutput, flusher, false) {}
+
+  void run(const std::string& keys, std::size_t lines) {
+    screen.start();
+    dialogue.clearScreen();
+    ScriptedKeys typed(keys);
+    (void)dialogue.askStem(typed);
+    for (const auto& [hi, lo] : listingPairs(lines)) dialogue.showPairLine(hi, lo, decodePair(hi, lo));
+    flusher.flush();
+  }
+
+  PendingOutput out;
+  Screen screen;
+  VirtualTerminal terminal;
+  TextOutput textOutput;
+  TerminalFlusher flusher;
+  Dialogue dialogue;
+};
+
+struct GatheringCase {
+  const char* name;
+  int columns;
+  int rows;
+  bool functionKeyLine;  // row R holds the labels, so scrolls need a region
+};
+
+std::ostream& operator<<(std::ostream& out, const GatheringCase& c) {
+  return out << c.name;
+}
+
+class GatheredListing : public ::testing::TestWithParam<GatheringCase> {};
+
+TEST_P(GatheredListing, DrawsTheSameScreenAsAWritePerLine) {
+  const GatheringCase& c = GetParam();
+  const std::string keys = std::string("NAME") + (c.functionKeyLine ? "\x14" : "") + "\r";
+  const std::size_t lines = 3 * static_cast<std::size_t>(c.rows) + 17;
+  Listing perLine(c.columns, c.rows, 1);
+  perLine.run(keys, lines);
+  for (const int linesPerWrite : {7, 1000}) {
+    SCOPED_TRACE(std::to_string(linesPerWrite) + " lines to a write");
+    Listing gathered(c.columns, c.rows, linesPerWrite);
+    gathered.run(keys, lines);
+    EXPECT_EQ(gathered.terminal.cells(), perLine.terminal.cells());
+    EXPECT_EQ(gathered.terminal.cursor(), perLine.terminal.cursor());
+    EXPECT_LT(gathered.flusher.writes.size(), perLine.flusher.writes.size());
+    EXPECT_EQ(gathered.flusher.unusableWrites, 0);
+    const std::regex regionSet("\x1b\\[1;[0-9]+r");
+    for (const std::string& write : gathered.flusher.writes) {
+      const auto sets =
+          std::distance(std::sregex_iterator(write.begin(), write.end(), regionSet), std::sregex_iterator());
+      if (!c.functionKeyLine) {
+        // Row R is blank and the terminal's last: a scroll is a line feed there, so no byte of
+        // any write leaves a region behind.
+        EXPECT_EQ(sets, 0);
+        continue;
+      }
+      // A region, when one is needed, is set once per write and reset before the write ends.
+      EXPECT_LE(sets, 1);
+      if (sets == 1) {
+        std::smatch set;
+        std::regex_search(write, set, regionSet);
+        const std::size_t reset = write.rfind("\x1b[r");
+        EXPECT_TRUE(reset != std::string::npos && reset > static_cast<std::size_t>(set.position(0)));
+      }
+    }
+  }
+  EXPECT_EQ(perLine.flusher.unusableWrites, 0);
+  // The model and what the terminal shows agree, the labels on row R included.
+  for (int row = 1; row <= c.rows; ++row) {
+    std::string modelRow;
+    for (int column = 1; column <= c.columns; ++column) {
+      const unsigned char code = perLine.screen.cell(row, column);
+      modelRow.push_back(code >= 0x20 && code < 0x7f ? static_cast<char>(code) : '?');
+    }
+    modelRow.erase(modelRow.find_last_not_of(' ') + 1);
+    const std::string shown = perLine.terminal.rowText(row);
+    if (modelRow.find('?') == std::string::npos) {
+      EXPECT_EQ(shown, modelRow) << "row " << row;
+    }
+  }
+  EXPECT_EQ(perLine.terminal.rowText(c.rows).empty(), !c.functionKeyLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GatheredListing,
+                         ::testing::Values(GatheringCase{"1x6", 1, 6, false}, GatheringCase{"6x5", 6, 5, false},
+                                           GatheringCase{"40x12", 40, 12, false}, GatheringCase{"80x25", 80, 25, false},
+                                           GatheringCase{"254x80", 254, 80, false},
+                                           GatheringCase{"40x12 with the function-key line", 40, 12, true},
+                                           GatheringCase{"80x25 with the function-key line", 80, 25, true},
+                                           GatheringCase{"254x80 with the function-key line", 254, 80, true}),
+                         [](const ::testing::TestParamInfo<GatheringCase>& caseInfo) {
+                           return host::testing::caseNameOf(caseInfo.param.name);
+                         });
+
+// A screen whose size was not read from the terminal (80 x 25 assumed) may not end at the
+// terminal's last row: its scrolls keep to a region even while row R is blank.
+TEST(ScreenRendering, AnAssumedSizeScrollsInsideARegion) {
+  PendingOutput out;
+  Screen screen(80, 25, TerminalKind::Standard, out, false);
+  VirtualTerminal terminal(80, 30);
+  screen.clear();
+  for (int line = 0; line < 40; ++line) {
+    screen.putText("4F 79 ");
+    screen.newLine();
+  }
+  screen.endWrite();
+  std::string bytes;
+  out.forEach([&](OutputTarget, std::string_view b) { bytes.append(b); });
+  terminal.feed(bytes);
+  EXPECT_NE(bytes.find("\x1b[1;24r"), std::string::npos);
+  for (int row = 1; row <= 23; ++row) EXPECT_EQ(terminal.rowText(row), "4F 79") << "row " << row;
+  for (int row = 24; row <= 30; ++row) EXPECT_EQ(terminal.rowText(row), "") << "row " << row;
+}
+
+struct ResizeCase {
+  const char* name;
+  int columns;
+  int rows;
+  int cursorRow;  // where the model's cursor stands after the change
+};
+
+std::ostream& operator<<(std::ostream& out, const ResizeCase& c) {
+  return out << c.name;
+}
+
+class ScreenResize : public ::testing::TestWithParam<ResizeCase> {};
+
+// 24 listing lines on 80 x 25 (the cursor on row 24, below the last of them), then a new size.
+TEST_P(ScreenResize, KeepsTheCursorRowAndDrawsEverythingAnew) {
+  const ResizeCase& c = GetParam();
+  PendingOutput out;
+  Screen screen(80, 25, TerminalKind::Standard, out);
+  VirtualTerminal terminal(80, 25);
+  screen.clear();
+  for (int line = 1; line <= 30; ++line) {
+    screen.putText(std::to_string(line) + std::string(70, 'x') + "END");
+    screen.newLine();
+  }
+  auto send = [&] {
+    screen.endWrite();
+    out.forEach([&](OutputTarget, std::string_view b) { terminal.feed(b); });
+    out.clear();
+  };
+  send();
+  terminal.resize(c.columns, c.rows);
+  terminal.feed("stale\r\n");  // what the terminal may show after the change
+  screen.resize(c.columns, c.rows);
+  send();
+  EXPECT_EQ(screen.columns(), std::min(c.columns, 254));
+  EXPECT_EQ(screen.cursorRow(), c.cursorRow);
+  EXPECT_EQ(terminal.cursor(), std::make_pair(c.cursorRow, 1));
+  // The line just above the cursor is the last one listed, cut to the new width.
+  const std::string last = std::string("30") + std::string(70, 'x') + "END";
+  EXPECT_EQ(terminal.rowText(c.cursorRow - 1), last.substr(0, static_cast<std::size_t>(c.columns)));
+  EXPECT_EQ(terminal.rowText(c.cursorRow), "");
+  // The listing goes on within the new size: the region ends on the row above the new row R.
+  for (int line = 0; line < c.rows; ++line) {
+    screen.putText("4F 79 ");
+    screen.newLine();
+  }
+  send();
+  EXPECT_EQ(terminal.rowText(std::min(c.rows, 255) - 2), "4F 79");
+  EXPECT_EQ(terminal.rowText(std::min(c.rows, 255) - 1), "");
+  EXPECT_EQ(terminal.rowText(std::min(c.rows, 255)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScreenResize,
+                         ::testing::Values(ResizeCase{"smaller", 40, 12, 11}, ResizeCase{"taller", 100, 40, 24},
+                                           ResizeCase{"wider than 254", 300, 25, 24}),
+                         [](const ::testing::TestParamInfo<ResizeCase>& caseInfo) {
+                           return host::testing::caseNameOf(caseInfo.param.name);
+                         });
+
+}  // namespace
+}  // namespace zlt2bin
