@@ -41,11 +41,11 @@ FileDescriptor openOrEnd(OpenResult opened, FileStep step, CheckSite site) {
 }
 
 void writeOrEnd(const FileDescriptor& file, std::span<const std::uint8_t> bytes, CheckSite site) {
-  checkOrEnd(writeBlock(file, bytes), FileStep::write, site);
+  checkOrEnd(writeBlock(file, bytes), FileStep::Write, site);
 }
 
 void closeOrEnd(FileDescriptor& file, CheckSite site) {
-  checkOrEnd(file.close(), FileStep::close, site);
+  checkOrEnd(file.close(), FileStep::Close, site);
 }
 
 // Reads NAME.HEX in blocks of up to 10240 bytes into its buffer, each over the last.
@@ -54,9 +54,9 @@ class HexFileSource final : public BlockSource {
   explicit HexFileSource(const FileDescriptor& file) : file_(file) {}
   std::span<const std::uint8_t> nextBlock(bool betweenLines) override {
     // Between lines the read is the test for the end of the input; else it is the line's.
-    const CheckSite site = betweenLines ? CheckSite::readAtEndTest : CheckSite::readLine;
+    const CheckSite site = betweenLines ? CheckSite::ReadAtEndTest : CheckSite::ReadLine;
     const ReadResult got = readBlock(file_, buffer_);
-    checkOrEnd(got.error, FileStep::read, site);
+    checkOrEnd(got.error, FileStep::Read, site);
     return std::span<const std::uint8_t>(buffer_).first(got.count);
   }
 
@@ -69,7 +69,7 @@ class HexFileSource final : public BlockSource {
 class ZltFileSink final : public BlockSink {
  public:
   explicit ZltFileSink(const FileDescriptor& file) : file_(file) {}
-  void takeBlock(std::span<const std::uint8_t> block) override { writeOrEnd(file_, block, CheckSite::writeBlock); }
+  void takeBlock(std::span<const std::uint8_t> block) override { writeOrEnd(file_, block, CheckSite::WriteBlock); }
 
  private:
   const FileDescriptor& file_;
@@ -92,9 +92,9 @@ int main(int argc, char** argv) {
   const std::string stem = stemFrom(commandTail(argc, argv));
 
   FileDescriptor hexFile =
-      openOrEnd(openForReading(fileNameFor(stem, ".HEX")), FileStep::openInput, CheckSite::openHexFile);
+      openOrEnd(openForReading(fileNameFor(stem, ".HEX")), FileStep::OpenInput, CheckSite::OpenHexFile);
   FileDescriptor zltFile =
-      openOrEnd(createForWriting(fileNameFor(stem, ".ZLT"), hexFile), FileStep::createOutput, CheckSite::createZltFile);
+      openOrEnd(createForWriting(fileNameFor(stem, ".ZLT"), hexFile), FileStep::CreateOutput, CheckSite::CreateZltFile);
 
   // The two 10240-byte buffers live for the whole run: static, off the stack.
   static HexFileSource hexSource(hexFile);
@@ -103,12 +103,12 @@ int main(int argc, char** argv) {
 
   showTitle();
 
-  if (convertInput(hexSource, hexDigits, zltWriter) == LineResult::positionBeyondLine)
-    endWithError(positionBeyondLineError, CheckSite::pairPosition);
+  if (convertInput(hexSource, hexDigits, zltWriter) == LineResult::PositionBeyondLine)
+    endWithError(positionBeyondLineError, CheckSite::PairPosition);
 
-  closeOrEnd(hexFile, CheckSite::closeHexFile);
+  closeOrEnd(hexFile, CheckSite::CloseHexFile);
   // Closing NAME.ZLT first hands over what its buffer still holds; no line end is added.
-  writeOrEnd(zltFile, zltWriter.unwritten(), CheckSite::writeLastBlock);
-  closeOrEnd(zltFile, CheckSite::closeZltFile);
+  writeOrEnd(zltFile, zltWriter.unwritten(), CheckSite::WriteLastBlock);
+  closeOrEnd(zltFile, CheckSite::CloseZltFile);
   endRun(0);
 }

@@ -64,8 +64,8 @@ std::string askForStem(Session& session) {
   if (answer.ending == StemAnswer::Ending::InputEnded) {
     // A read that failed is reported as what it is (EIO as a device error), not as the end.
     const int readError = session.inputRedirected ? session.standardInput.readError() : 0;
-    endWithError(session, readError != 0 ? errorNumberFor(FileStep::read, readError) : errorInputPastEnd,
-                 CheckSite::prompt);
+    endWithError(session, readError != 0 ? errorNumberFor(FileStep::Read, readError) : errorInputPastEnd,
+                 CheckSite::Prompt);
   }
   return std::move(answer.stem);
 }
@@ -87,13 +87,13 @@ void decodeOrEnd(Session& session) {
     return error;
   };
   const DecodingOutcome outcome = decodePairs(readPair, putByte);
-  if (outcome.failed == DecodingOutcome::Failed::read)
-    endWithError(session, errorNumberFor(FileStep::read, outcome.error), CheckSite::readPair);
-  if (outcome.failed == DecodingOutcome::Failed::output) {
+  if (outcome.failed == DecodingOutcome::Failed::Read)
+    endWithError(session, errorNumberFor(FileStep::Read, outcome.error), CheckSite::ReadPair);
+  if (outcome.failed == DecodingOutcome::Failed::Output) {
     // A failed write closes NAME.bin before the report, so it keeps every byte written.
     session.flusher.flush();
     cutAndClose(session.output);
-    endWithError(session, errorNumberFor(FileStep::write, outcome.error), CheckSite::writeByte);
+    endWithError(session, errorNumberFor(FileStep::Write, outcome.error), CheckSite::WriteByte);
   }
 }
 
@@ -114,10 +114,10 @@ int main() {
   session.dialogue.clearScreen();
   const std::string stem = askForStem(session);
 
-  session.input = openOrEnd(session, openInput(systemPathOrEnd(session, stem + ".zlt", CheckSite::openInput)),
-                            CheckSite::openInput);
-  const std::string outputPath = systemPathOrEnd(session, stem + ".bin", CheckSite::openOutput);
-  session.output = openOrEnd(session, openOutput(outputPath, session.input), CheckSite::openOutput);
+  session.input = openOrEnd(session, openInput(systemPathOrEnd(session, stem + ".zlt", CheckSite::OpenInput)),
+                            CheckSite::OpenInput);
+  const std::string outputPath = systemPathOrEnd(session, stem + ".bin", CheckSite::OpenOutput);
+  session.output = openOrEnd(session, openOutput(outputPath, session.input), CheckSite::OpenOutput);
   cutAtEveryEnding(session.output.get());
 
   terminal::allowInterruptKeys(true);

@@ -32,22 +32,22 @@ bool equalIgnoringCase(std::string_view left, std::string_view right) {
 // What the look-up learns of one name: that it is missing, that it is a dangling link, that it
 // exists, or the errno that kept it from knowing.
 struct NameStatus {
-  enum class Kind { missing, dangling, existing, unknown } kind;
+  enum class Kind { Missing, Dangling, Existing, Unknown } kind;
   int error = 0;
 };
 
 NameStatus statusOf(const std::string& path) {
   struct stat status {};
   if (retryInterrupted([&] { return ::lstat(path.c_str(), &status); }) != 0) {
-    if (errno == ENOENT) return {NameStatus::Kind::missing};
-    return {NameStatus::Kind::unknown, errno};
+    if (errno == ENOENT) return {NameStatus::Kind::Missing};
+    return {NameStatus::Kind::Unknown, errno};
   }
-  if (!S_ISLNK(status.st_mode)) return {NameStatus::Kind::existing};
-  if (retryInterrupted([&] { return ::stat(path.c_str(), &status); }) == 0) return {NameStatus::Kind::existing};
+  if (!S_ISLNK(status.st_mode)) return {NameStatus::Kind::Existing};
+  if (retryInterrupted([&] { return ::stat(path.c_str(), &status); }) == 0) return {NameStatus::Kind::Existing};
   // A link to nothing, or through a file as if it were a directory, names nothing yet.
-  if (errno == ENOENT || errno == ENOTDIR) return {NameStatus::Kind::dangling};
+  if (errno == ENOENT || errno == ENOTDIR) return {NameStatus::Kind::Dangling};
   // Any other failure (a loop, a directory that cannot be searched) belongs to the open.
-  return {NameStatus::Kind::existing};
+  return {NameStatus::Kind::Existing};
 }
 
 struct Matches {
@@ -91,9 +91,9 @@ Matches findIgnoringCase(const std::string& directory, std::string_view wanted) 
     const std::string_view candidate = entry->d_name;
     if (!equalIgnoringCase(candidate, wanted)) continue;
     const NameStatus status = statusOf(joined(directory, candidate));
-    if (status.kind == NameStatus::Kind::dangling) {
+    if (status.kind == NameStatus::Kind::Dangling) {
       keepFirst(matches.dangling, candidate);
-    } else if (status.kind != NameStatus::Kind::missing) {
+    } else if (status.kind != NameStatus::Kind::Missing) {
       keepFirst(matches.existing, candidate);  // gone meanwhile: passed over
     }
   }
@@ -111,12 +111,12 @@ struct Spelling {
 Spelling spellingOf(const std::string& directory, std::string_view component) {
   std::string exact = joined(directory, component);
   const NameStatus status = statusOf(exact);
-  if (status.kind == NameStatus::Kind::existing) return {std::move(exact)};
-  if (status.kind == NameStatus::Kind::unknown) return {std::move(exact), status.error};
+  if (status.kind == NameStatus::Kind::Existing) return {std::move(exact)};
+  if (status.kind == NameStatus::Kind::Unknown) return {std::move(exact), status.error};
   const Matches matches = findIgnoringCase(directory, component);
   if (matches.error != 0) return {std::move(exact), matches.error};
   if (matches.existing) return {joined(directory, *matches.existing)};
-  if (status.kind == NameStatus::Kind::dangling || !matches.dangling) return {std::move(exact)};
+  if (status.kind == NameStatus::Kind::Dangling || !matches.dangling) return {std::move(exact)};
   return {joined(directory, *matches.dangling)};
 }
 

@@ -7,17 +7,17 @@
 namespace srec2zlt {
 
 enum class CheckSite : std::uint16_t {
-  openHexFile = 0x0046,
-  createZltFile = 0x0071,
-  readAtEndTest = 0x00A3,
-  readLine = 0x00C5,
-  writeBlock = 0x0112,
-  pairPosition = 0x0147,
-  closeHexFile = 0x01B0,
-  writeLastBlock = 0x01C9,
-  closeZltFile = 0x01D4,
-  // An allocation, wherever in the run it failed.
-  allocation = 0x0203,
+  OpenHexFile = 0x0046,
+  CreateZltFile = 0x0071,
+  ReadAtEndTest = 0x00A3,
+  ReadLine = 0x00C5,
+  WriteBlock = 0x0112,
+  PairPosition = 0x0147,
+  CloseHexFile = 0x01B0,
+  WriteLastBlock = 0x01C9,
+  CloseZltFile = 0x01D4,
+  // An Allocation, wherever in the run it failed.
+  Allocation = 0x0203,
 };
 
 }  // namespace srec2zlt

@@ -12,8 +12,8 @@
 namespace srec2zlt {
 
 enum class LineResult {
-  converted,           // including lines that are skipped
-  positionBeyondLine,  // a pair reached position 256: error 201
+  Converted,           // including lines that are skipped
+  PositionBeyondLine,  // a pair reached position 256: error 201
 };
 
 inline constexpr std::size_t shortestRecord = 8;
@@ -29,29 +29,29 @@ inline LineResult convertStored(const LineStorage& storage, int pairLimit, ZltWr
   // past the line's length read what the storage still holds.
   const int lastPair = pairLimit < lastWholePair ? pairLimit : lastWholePair;
   output.writePairs(&storage.chars[9], static_cast<std::size_t>(lastPair - 4));
-  if (pairLimit <= lastWholePair) return LineResult::converted;
+  if (pairLimit <= lastWholePair) return LineResult::Converted;
 
   // Pair 128: its first position, 255, is in bounds and written; its second, 256, is not.
   output.writeCharacter(storage.chars[maxLineLength]);
-  return LineResult::positionBeyondLine;
+  return LineResult::PositionBeyondLine;
 }
 
 // The splitter gives the line storage when the record reaches beyond its own line.
 inline LineResult convertLine(const Line& line, LineSplitter& splitter, const HexDigitTable& hexDigits,
                               ZltWriter& output) {
-  if (line.length < shortestRecord) return LineResult::converted;
+  if (line.length < shortestRecord) return LineResult::Converted;
   const int count = 16 * hexDigits[line.position(3)] + hexDigits[line.position(4)];
   const int pairLimit = count + 1;
   // Position 1 is not examined: any line whose second character is '1' is a data record.
-  if (line.position(2) != '1') return LineResult::converted;
-  if (pairLimit < 5) return LineResult::converted;
+  if (line.position(2) != '1') return LineResult::Converted;
+  if (pairLimit < 5) return LineResult::Converted;
 
   // The usual record: its pairs all lie within its own line, which can be copied from in place.
   const std::size_t lastPosition = 2 * static_cast<std::size_t>(pairLimit);
   if (pairLimit <= lastWholePair && lastPosition <= line.length &&
       lastPosition + ZltWriter::readAhead <= line.readable) {
     output.writePairs(&line.first[8], static_cast<std::size_t>(pairLimit - 4));
-    return LineResult::converted;
+    return LineResult::Converted;
   }
   return convertStored(splitter.storage(), pairLimit, output);
 }

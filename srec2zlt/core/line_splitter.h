@@ -91,14 +91,14 @@ class LineSplitter {
   }
 
   // True once the input is at its end (end of file or Ctrl-Z): no more block is wanted.
-  bool inputEnded() const { return state_ == State::ended; }
+  bool inputEnded() const { return state_ == State::Ended; }
   // True between lines, where the next read is the test for the end of the input.
-  bool atLineStart() const { return state_ == State::inLine && storage_.length == 0; }
+  bool atLineStart() const { return state_ == State::InLine && storage_.length == 0; }
 
  private:
   // afterCr: a CR ended the last block, so whether an LF follows is not known yet; the line is
   // handed on only once the next block (or the end of the file) shows it.
-  enum class State { inLine, afterCr, ended };
+  enum class State { InLine, AfterCr, Ended };
 
   // A line of the current block not yet copied into the storage.
   struct InPlace {
@@ -153,15 +153,15 @@ class LineSplitter {
   LineStorage storage_;  // its length is that of the line being put together there
   std::array<InPlace, maxLineLength> inPlace_;
   std::size_t inPlaceCount_ = 0;
-  State state_ = State::inLine;
+  State state_ = State::InLine;
 };
 
 template <class OnLine>
 bool LineSplitter::feed(std::span<const std::uint8_t> block, OnLine&& onLine) {
-  if (state_ == State::ended) return true;
+  if (state_ == State::Ended) return true;
   if (block.empty()) {
-    const bool linePending = state_ == State::afterCr || storage_.length > 0;
-    state_ = State::ended;
+    const bool linePending = state_ == State::AfterCr || storage_.length > 0;
+    state_ = State::Ended;
     return linePending ? handOnStored(onLine) : true;
   }
   const std::uint8_t* next = block.data();
@@ -178,8 +178,8 @@ bool LineSplitter::feed(std::span<const std::uint8_t> block, OnLine&& onLine) {
     return true;
   };
 
-  if (state_ == State::afterCr) {
-    state_ = State::inLine;
+  if (state_ == State::AfterCr) {
+    state_ = State::InLine;
     if (next < end && *next == lineFeed) ++next;
     if (!handOnStored(onLine)) return false;
   } else if (storage_.length > 0) {
@@ -189,7 +189,7 @@ bool LineSplitter::feed(std::span<const std::uint8_t> block, OnLine&& onLine) {
     if (cr == nullptr) {
       next = end;
     } else if (!passLineEnd(cr)) {
-      state_ = State::afterCr;
+      state_ = State::AfterCr;
       return true;
     } else if (!handOnStored(onLine)) {
       return false;
@@ -207,7 +207,7 @@ bool LineSplitter::feed(std::span<const std::uint8_t> block, OnLine&& onLine) {
     if (!passLineEnd(cr)) {
       settle();
       append(first, cr);
-      state_ = State::afterCr;
+      state_ = State::AfterCr;
       return true;
     }
     if (!handOnInPlace(first, cr, blockEnd, onLine)) return false;
@@ -215,7 +215,7 @@ bool LineSplitter::feed(std::span<const std::uint8_t> block, OnLine&& onLine) {
   settle();
   if (stop != nullptr) {
     const bool linePending = storage_.length > 0;
-    state_ = State::ended;
+    state_ = State::Ended;
     if (linePending) return handOnStored(onLine);
   }
   return true;

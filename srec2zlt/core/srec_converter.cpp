@@ -5,10 +5,10 @@ namespace srec2zlt {
 
 LineResult convertInput(BlockSource& source, const HexDigitTable& hexDigits, ZltWriter& output) {
   LineSplitter splitter;
-  LineResult result = LineResult::converted;
+  LineResult result = LineResult::Converted;
   splitter.splitInput(source, [&](const Line& line) {
     result = convertLine(line, splitter, hexDigits, output);
-    return result == LineResult::converted;
+    return result == LineResult::Converted;
   });
   return result;
 }

@@ -11,7 +11,7 @@
 namespace srec2zlt {
 
 // Reads blocks from source and converts every line they hold, until the input ends
-// (LineResult::converted) or a line fails (the failure, with no block read after it). What the
+// (LineResult::Converted) or a line fails (the failure, with no block read after it). What the
 // writer still holds at the end stays there: the caller decides whether it is handed on.
 LineResult convertInput(BlockSource& source, const HexDigitTable& hexDigits, ZltWriter& output);
 

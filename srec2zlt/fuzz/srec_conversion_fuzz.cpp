@@ -127,7 +127,7 @@ Run converterRun(const HexDigitTable& table, const std::uint8_t* data, std::size
   ZltWriter writer(sink);
   testing::MemoryBlocks blocks(std::span(data, size), std::move(nextSize));
   Run run;
-  run.failedAtPosition256 = convertInput(blocks, table, writer) == LineResult::positionBeyondLine;
+  run.failedAtPosition256 = convertInput(blocks, table, writer) == LineResult::PositionBeyondLine;
   if (blocks.askedPastEnd()) fail("a block was read after the end of the file");
   // Unless a line failed, the input ends at the end of the file or as soon as a block holds the
   // Ctrl-Z, and not before.

@@ -20,7 +20,7 @@ enum StepBit : unsigned {
   anyStep = 0x1Fu,
 };
 
-enum class Directory { any, missing };
+enum class Directory { Any, Missing };
 
 struct ErrorRow {
   unsigned steps;
@@ -31,40 +31,40 @@ struct ErrorRow {
 
 // First matching row wins; an errno found in no row is its own error number.
 constexpr ErrorRow errorTable[] = {
-    {openInputBit, ENOENT, Directory::missing, 3},  // a directory on the path is missing
-    {openInputBit, ENOENT, Directory::any, 2},      // the file is missing, its directory exists
-    {createOutputBit, ENOENT, Directory::any, 3},   // creating fails only for a missing directory
-    {anyStep, ENOTDIR, Directory::any, 3},
-    {anyStep, EMFILE, Directory::any, 4},
-    {anyStep, ENFILE, Directory::any, 4},
-    {anyStep, EACCES, Directory::any, 5},
-    {anyStep, EPERM, Directory::any, 5},
-    {anyStep, EISDIR, Directory::any, 5},
-    {createOutputBit, ENOSPC, Directory::any, 5},  // no room for a new directory entry
-    {createOutputBit, EAGAIN, Directory::any, 5},  // another run holds NAME.ZLT locked
-    {writeBit | closeBit, host::nothingWritten, Directory::any, 101},
-    {writeBit | closeBit, ENOSPC, Directory::any, 101},
-    {writeBit | closeBit, EDQUOT, Directory::any, 101},
-    {writeBit | closeBit, EFBIG, Directory::any, 101},
-    {anyStep, ENOMEM, Directory::any, outOfMemoryError},
-    {anyStep, EROFS, Directory::any, 150},
-    {anyStep, ENXIO, Directory::any, 151},
-    {anyStep, ENODEV, Directory::any, 151},
-    {readBit, EIO, Directory::any, 161},
-    {writeBit | closeBit, EIO, Directory::any, 160},
+    {openInputBit, ENOENT, Directory::Missing, 3},  // a directory on the path is missing
+    {openInputBit, ENOENT, Directory::Any, 2},      // the file is missing, its directory exists
+    {createOutputBit, ENOENT, Directory::Any, 3},   // creating fails only for a missing directory
+    {anyStep, ENOTDIR, Directory::Any, 3},
+    {anyStep, EMFILE, Directory::Any, 4},
+    {anyStep, ENFILE, Directory::Any, 4},
+    {anyStep, EACCES, Directory::Any, 5},
+    {anyStep, EPERM, Directory::Any, 5},
+    {anyStep, EISDIR, Directory::Any, 5},
+    {createOutputBit, ENOSPC, Directory::Any, 5},  // no room for a new directory entry
+    {createOutputBit, EAGAIN, Directory::Any, 5},  // another run holds NAME.ZLT locked
+    {writeBit | closeBit, host::nothingWritten, Directory::Any, 101},
+    {writeBit | closeBit, ENOSPC, Directory::Any, 101},
+    {writeBit | closeBit, EDQUOT, Directory::Any, 101},
+    {writeBit | closeBit, EFBIG, Directory::Any, 101},
+    {anyStep, ENOMEM, Directory::Any, outOfMemoryError},
+    {anyStep, EROFS, Directory::Any, 150},
+    {anyStep, ENXIO, Directory::Any, 151},
+    {anyStep, ENODEV, Directory::Any, 151},
+    {readBit, EIO, Directory::Any, 161},
+    {writeBit | closeBit, EIO, Directory::Any, 160},
 };
 
 unsigned bitOf(FileStep step) {
   switch (step) {
-    case FileStep::openInput:
+    case FileStep::OpenInput:
       return openInputBit;
-    case FileStep::createOutput:
+    case FileStep::CreateOutput:
       return createOutputBit;
-    case FileStep::read:
+    case FileStep::Read:
       return readBit;
-    case FileStep::write:
+    case FileStep::Write:
       return writeBit;
-    case FileStep::close:
+    case FileStep::Close:
       return closeBit;
   }
   return 0;
@@ -75,7 +75,7 @@ unsigned bitOf(FileStep step) {
 int errorNumberFor(FileStep step, int errnoValue, bool directoryMissing) {
   for (const ErrorRow& row : errorTable) {
     if ((row.steps & bitOf(step)) == 0 || row.errnoValue != errnoValue) continue;
-    if (row.directory == Directory::missing && !directoryMissing) continue;
+    if (row.directory == Directory::Missing && !directoryMissing) continue;
     return row.errorNumber;
   }
   return errnoValue;

@@ -12,7 +12,7 @@ namespace {
 
 // The ending allocates nothing, so it runs to its end here.
 [[noreturn]] void memoryRanOut() {
-  endWithError(outOfMemoryError, CheckSite::allocation);
+  endWithError(outOfMemoryError, CheckSite::Allocation);
 }
 
 }  // namespace

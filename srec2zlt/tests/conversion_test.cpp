@@ -30,7 +30,7 @@ class CollectingSink final : public BlockSink {
 struct Converted {
   std::string handed;     // what went to the system in whole blocks
   std::string unwritten;  // what the buffer still held at the end
-  LineResult result = LineResult::converted;
+  LineResult result = LineResult::Converted;
   std::string all() const { return handed + unwritten; }
 };
 
@@ -119,7 +119,7 @@ class Conversion : public ::testing::TestWithParam<ConversionCase> {};
 TEST_P(Conversion, InAnyBlockSize) {
   for (std::size_t blockSize = 1; blockSize <= GetParam().input.size() + 1; ++blockSize) {
     const Converted out = convert(GetParam().input, blockSize);
-    EXPECT_EQ(out.result, LineResult::converted);
+    EXPECT_EQ(out.result, LineResult::Converted);
     EXPECT_EQ(out.all(), GetParam().output) << "block size " << blockSize;
   }
 }
@@ -144,10 +144,10 @@ TEST(ConversionBounds, Count7FEndsAfterPosition255) {
   const std::string line = "S17F0000" + pairs(123) + "Q" + "more";
   for (std::size_t blockSize : {std::size_t{1}, fileBufferSize}) {
     const Converted out = convert(line + "\r\nS1040000AAFB\r\n", blockSize);
-    EXPECT_EQ(out.result, LineResult::positionBeyondLine);
+    EXPECT_EQ(out.result, LineResult::PositionBeyondLine);
     EXPECT_EQ(out.all(), zeltaHexOf(pairs(123)) + "Q");
   }
-  EXPECT_EQ(convert("S1FF0000" + pairs(123) + "Z\r\n", fileBufferSize).result, LineResult::positionBeyondLine);
+  EXPECT_EQ(convert("S1FF0000" + pairs(123) + "Z\r\n", fileBufferSize).result, LineResult::PositionBeyondLine);
 }
 
 TEST(ConversionBounds, TheBlockFilledRightBeforePosition255GoesOutBeforeTheFailure) {
@@ -169,7 +169,7 @@ TEST(ConversionBounds, TheBlockFilledRightBeforePosition255GoesOutBeforeTheFailu
   ASSERT_EQ(expected.size(), fileBufferSize);
 
   const Converted out = convert(input, fileBufferSize);
-  EXPECT_EQ(out.result, LineResult::positionBeyondLine);
+  EXPECT_EQ(out.result, LineResult::PositionBeyondLine);
   EXPECT_EQ(out.handed, expected);
   EXPECT_EQ(out.unwritten, "Q");  // never handed to the system: the failure drops it
 }
@@ -223,7 +223,7 @@ TEST(ConversionMemory, AQuarterGigabyteLineNeedsNoMemory) {
     const std::vector<std::uint8_t>& first_;
     const std::vector<std::uint8_t>& more_;
   } blocks(first, more);
-  EXPECT_EQ(convertInput(blocks, table, writer), LineResult::converted);
+  EXPECT_EQ(convertInput(blocks, table, writer), LineResult::Converted);
   EXPECT_EQ(blocks.reads, blockCount + 2);
   EXPECT_EQ(
       sink.handed + std::string(reinterpret_cast<const char*>(writer.unwritten().data()), writer.unwritten().size()),

@@ -60,39 +60,39 @@ struct ErrorCase {
 TEST(ErrorNumbers, EveryRowOfTheTable) {
   using enum FileStep;
   const ErrorCase cases[] = {
-      {openInput, ENOENT, false, 2},
-      {openInput, ENOENT, true, 3},
-      {createOutput, ENOENT, false, 3},
-      {openInput, ENOTDIR, false, 3},
-      {createOutput, ENOTDIR, false, 3},
-      {openInput, EMFILE, false, 4},
-      {createOutput, ENFILE, false, 4},
-      {openInput, EACCES, false, 5},
-      {createOutput, EACCES, false, 5},
-      {createOutput, EPERM, false, 5},
-      {createOutput, EISDIR, false, 5},
-      {read, EISDIR, false, 5},
-      {createOutput, ENOSPC, false, 5},
-      {createOutput, EAGAIN, false, 5},
-      {read, EAGAIN, false, EAGAIN},
-      {openInput, ENOMEM, false, 203},
-      {read, ENOMEM, false, 203},
-      {write, ENOSPC, false, 101},
-      {close, ENOSPC, false, 101},
-      {write, host::nothingWritten, false, 101},
-      {write, EDQUOT, false, 101},
-      {write, EFBIG, false, 101},
-      {createOutput, EROFS, false, 150},
-      {write, EROFS, false, 150},
-      {openInput, ENXIO, false, 151},
-      {createOutput, ENODEV, false, 151},
-      {read, EIO, false, 161},
-      {write, EIO, false, 160},
-      {close, EIO, false, 160},
-      {openInput, ELOOP, false, ELOOP},
-      {createOutput, ETXTBSY, false, ETXTBSY},
-      {write, EPIPE, false, EPIPE},
-      {read, EINVAL, false, EINVAL},
+      {OpenInput, ENOENT, false, 2},
+      {OpenInput, ENOENT, true, 3},
+      {CreateOutput, ENOENT, false, 3},
+      {OpenInput, ENOTDIR, false, 3},
+      {CreateOutput, ENOTDIR, false, 3},
+      {OpenInput, EMFILE, false, 4},
+      {CreateOutput, ENFILE, false, 4},
+      {OpenInput, EACCES, false, 5},
+      {CreateOutput, EACCES, false, 5},
+      {CreateOutput, EPERM, false, 5},
+      {CreateOutput, EISDIR, false, 5},
+      {Read, EISDIR, false, 5},
+      {CreateOutput, ENOSPC, false, 5},
+      {CreateOutput, EAGAIN, false, 5},
+      {Read, EAGAIN, false, EAGAIN},
+      {OpenInput, ENOMEM, false, 203},
+      {Read, ENOMEM, false, 203},
+      {Write, ENOSPC, false, 101},
+      {Close, ENOSPC, false, 101},
+      {Write, host::nothingWritten, false, 101},
+      {Write, EDQUOT, false, 101},
+      {Write, EFBIG, false, 101},
+      {CreateOutput, EROFS, false, 150},
+      {Write, EROFS, false, 150},
+      {OpenInput, ENXIO, false, 151},
+      {CreateOutput, ENODEV, false, 151},
+      {Read, EIO, false, 161},
+      {Write, EIO, false, 160},
+      {Close, EIO, false, 160},
+      {OpenInput, ELOOP, false, ELOOP},
+      {CreateOutput, ETXTBSY, false, ETXTBSY},
+      {Write, EPIPE, false, EPIPE},
+      {Read, EINVAL, false, EINVAL},
   };
   for (const ErrorCase& c : cases)
     EXPECT_EQ(errorNumberFor(c.step, c.errnoValue, c.directoryMissing), c.errorNumber)
@@ -101,9 +101,9 @@ TEST(ErrorNumbers, EveryRowOfTheTable) {
 
 TEST(FailureReport, ThreeDigitsAndAFourByFourLocation) {
   const auto text = [](const FailureReport& report) { return std::string(report.data(), report.size()); };
-  EXPECT_EQ(text(formatFailureReport(2, 0x0ABC, CheckSite::openHexFile)), "Runtime error 002 at 0ABC:0046.\r\n");
-  EXPECT_EQ(text(formatFailureReport(201, 0xFFFF, CheckSite::pairPosition)), "Runtime error 201 at FFFF:0147.\r\n");
-  EXPECT_EQ(text(formatFailureReport(40, 0, CheckSite::readLine)), "Runtime error 040 at 0000:00C5.\r\n");
+  EXPECT_EQ(text(formatFailureReport(2, 0x0ABC, CheckSite::OpenHexFile)), "Runtime error 002 at 0ABC:0046.\r\n");
+  EXPECT_EQ(text(formatFailureReport(201, 0xFFFF, CheckSite::PairPosition)), "Runtime error 201 at FFFF:0147.\r\n");
+  EXPECT_EQ(text(formatFailureReport(40, 0, CheckSite::ReadLine)), "Runtime error 040 at 0000:00C5.\r\n");
 }
 
 }  // namespace

@@ -7,15 +7,15 @@
 namespace zlt2bin {
 
 enum class CheckSite : std::uint16_t {
-  prompt = 0x0123,
-  openInput = 0x01A7,
-  openOutput = 0x0215,
-  readPair = 0x02C4,
-  writeByte = 0x0331,
-  closeInput = 0x03B8,
-  closeOutput = 0x03E2,
-  // An allocation, wherever in the run it failed.
-  allocation = 0x0412,
+  Prompt = 0x0123,
+  OpenInput = 0x01A7,
+  OpenOutput = 0x0215,
+  ReadPair = 0x02C4,
+  WriteByte = 0x0331,
+  CloseInput = 0x03B8,
+  CloseOutput = 0x03E2,
+  // An Allocation, wherever in the run it failed.
+  Allocation = 0x0412,
 };
 
 }  // namespace zlt2bin

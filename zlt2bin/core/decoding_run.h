@@ -19,8 +19,8 @@ struct PairRead {
 // Why the loop stopped: 0 after the last pair, else the errno of the read or of the byte's
 // output that failed.
 struct DecodingOutcome {
-  enum class Failed { nothing, read, output };
-  Failed failed = Failed::nothing;
+  enum class Failed { Nothing, Read, Output };
+  Failed failed = Failed::Nothing;
   int error = 0;
 };
 
@@ -41,14 +41,14 @@ DecodingOutcome decodePairs(ReadPair&& readPair, PutByte&& putByte) {
   do {
     unsigned char pair[2] = {0, 0};
     const PairRead read = readPair(readOffset, pair);
-    if (read.error != 0) return {DecodingOutcome::Failed::read, read.error};
+    if (read.error != 0) return {DecodingOutcome::Failed::Read, read.error};
     atEnd = read.got < 2;
     const unsigned char hiChar = upperCase(pair[0]);
     const unsigned char loChar = upperCase(pair[1]);
     const int value = decodePair(hiChar, loChar);
     if (value >= 0 && value <= 255) {
       const int error = putByte(hiChar, loChar, static_cast<unsigned char>(value), writeOffset);
-      if (error != 0) return {DecodingOutcome::Failed::output, error};
+      if (error != 0) return {DecodingOutcome::Failed::Output, error};
       ++writeOffset;
     }
     readOffset += 2;

@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++bytesPut;
     return writeByteAt(output, value, offset);
   };
-  if (decodePairs(readPair, putByte).failed != DecodingOutcome::Failed::nothing) fail("write failed");
+  if (decodePairs(readPair, putByte).failed != DecodingOutcome::Failed::Nothing) fail("write failed");
 
   const std::string expected = reference(data, size);
   if (static_cast<std::size_t>(bytesPut) != expected.size()) fail("number of bytes written differs");

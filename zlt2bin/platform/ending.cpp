@@ -84,14 +84,14 @@ void endOnBreak(Session& session) {
 void endNormally(Session& session) {
   session.flusher.flush();  // the last lines are shown before NAME.bin is cut to them
   if (int error = cutOutput(); error != 0) {
-    endWithError(session, errorNumberFor(FileStep::close, error), CheckSite::closeOutput);
+    endWithError(session, errorNumberFor(FileStep::Close, error), CheckSite::CloseOutput);
   }
   if (int error = session.input.close(); error != 0) {
-    endWithError(session, errorNumberFor(FileStep::close, error), CheckSite::closeInput);
+    endWithError(session, errorNumberFor(FileStep::Close, error), CheckSite::CloseInput);
   }
   stopCutting();
   if (int error = session.output.close(); error != 0) {
-    endWithError(session, errorNumberFor(FileStep::close, error), CheckSite::closeOutput);
+    endWithError(session, errorNumberFor(FileStep::Close, error), CheckSite::CloseOutput);
   }
   finish();
 }

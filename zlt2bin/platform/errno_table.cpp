@@ -9,7 +9,7 @@ namespace zlt2bin {
 namespace {
 
 enum StepSet : unsigned {
-  creating = 1u << static_cast<unsigned>(FileStep::createInput) | 1u << static_cast<unsigned>(FileStep::createOutput),
+  creating = 1u << static_cast<unsigned>(FileStep::CreateInput) | 1u << static_cast<unsigned>(FileStep::CreateOutput),
   anyStep = ~0u,
 };
 

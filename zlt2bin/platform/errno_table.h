@@ -6,7 +6,7 @@
 namespace zlt2bin {
 
 // The file operation that failed; a few errno values mean different things at different steps.
-enum class FileStep { openInput, createInput, openOutput, createOutput, read, write, close };
+enum class FileStep { OpenInput, CreateInput, OpenOutput, CreateOutput, Read, Write, Close };
 
 // The error number (1..255) that reports errnoValue (or host::nothingWritten) raised at the
 // given step.

@@ -85,18 +85,18 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::int64_t>
 }  // namespace
 
 OpenAttempt openInput(const std::string& systemPath) {
-  OpenAttempt opened = openCreatingMissing(systemPath, O_RDONLY, FileStep::openInput, FileStep::createInput);
+  OpenAttempt opened = openCreatingMissing(systemPath, O_RDONLY, FileStep::OpenInput, FileStep::CreateInput);
   if (opened.error != 0) return opened;
   // Linux opens a directory for reading without complaint; reading it is refused later.
   struct stat status {};
-  if (const int error = statusOf(opened.file.get(), status); error != 0) return failed(error, FileStep::openInput);
-  if (S_ISDIR(status.st_mode)) return failed(EISDIR, FileStep::openInput);
-  if (isStandardOutput(status)) return failed(EACCES, FileStep::openInput);
+  if (const int error = statusOf(opened.file.get(), status); error != 0) return failed(error, FileStep::OpenInput);
+  if (S_ISDIR(status.st_mode)) return failed(EISDIR, FileStep::OpenInput);
+  if (isStandardOutput(status)) return failed(EACCES, FileStep::OpenInput);
   return opened;
 }
 
 OpenAttempt openOutput(const std::string& systemPath, const FileDescriptor& input) {
-  OpenAttempt opened = openCreatingMissing(systemPath, O_WRONLY, FileStep::openOutput, FileStep::createOutput);
+  OpenAttempt opened = openCreatingMissing(systemPath, O_WRONLY, FileStep::OpenOutput, FileStep::CreateOutput);
   if (opened.error != 0) return opened;
   struct stat output {};
   struct stat inputStatus {};
@@ -107,7 +107,7 @@ OpenAttempt openOutput(const std::string& systemPath, const FileDescriptor& inpu
   // under it: the first run holds it to its end, before a byte is written or anything cut.
   // Devices (/dev/null, /dev/full) are shared by nature and not locked.
   if (error == 0 && S_ISREG(output.st_mode)) error = opened.file.lockExclusively();
-  if (error != 0) return failed(error, FileStep::openOutput);
+  if (error != 0) return failed(error, FileStep::OpenOutput);
   return opened;
 }
 

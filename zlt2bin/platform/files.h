@@ -19,7 +19,7 @@ using host::FileDescriptor;
 struct OpenAttempt {
   FileDescriptor file;
   int error = 0;                        // errno when the file could not be opened or created
-  FileStep step = FileStep::openInput;  // the step that failed
+  FileStep step = FileStep::OpenInput;  // the step that failed
 };
 
 // Opens the existing file read-only; a missing one is first created empty (mode 0666 less the

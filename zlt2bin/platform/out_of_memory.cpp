@@ -29,7 +29,7 @@ bool ending = false;
 // fixed buffer, NAME.bin cut, the terminal put back.
 [[noreturn]] void endWithoutMemory() {
   char report[failureReportCapacity];
-  const std::size_t length = putFailureReport(report, errorOutOfMemory, host::locationHigh(), CheckSite::allocation);
+  const std::size_t length = putFailureReport(report, errorOutOfMemory, host::locationHigh(), CheckSite::Allocation);
   (void)cutOutput();
   terminal::restore();
   (void)host::writeAll(STDOUT_FILENO, report, length);
@@ -41,7 +41,7 @@ bool ending = false;
   ending = true;
   std::free(reserve);
   reserve = nullptr;
-  endWithError(*runSession, errorOutOfMemory, CheckSite::allocation);
+  endWithError(*runSession, errorOutOfMemory, CheckSite::Allocation);
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 namespace zlt2bin {
 namespace {
 
-constexpr FileStep everyStep[] = {FileStep::openInput,    FileStep::createInput, FileStep::openOutput,
-                                  FileStep::createOutput, FileStep::read,        FileStep::write,
-                                  FileStep::close};
+constexpr FileStep everyStep[] = {FileStep::OpenInput,    FileStep::CreateInput, FileStep::OpenOutput,
+                                  FileStep::CreateOutput, FileStep::Read,        FileStep::Write,
+                                  FileStep::Close};
 
 TEST(ErrorNumberFor, SameNumberAtEveryStep) {
   struct Case {
@@ -68,16 +68,16 @@ TEST(ErrorNumberFor, NoRoomDependsOnTheStep) {
     int number;
   };
   const Case cases[] = {
-      {host::nothingWritten, FileStep::write, 61},
-      {ENOSPC, FileStep::write, 61},
-      {EDQUOT, FileStep::write, 61},
-      {EFBIG, FileStep::write, 61},
-      {ENOSPC, FileStep::close, 61},
-      {EDQUOT, FileStep::close, 61},
-      {ENOSPC, FileStep::createInput, 75},
-      {ENOSPC, FileStep::createOutput, 75},
-      {EDQUOT, FileStep::createInput, 75},
-      {EDQUOT, FileStep::createOutput, 75},
+      {host::nothingWritten, FileStep::Write, 61},
+      {ENOSPC, FileStep::Write, 61},
+      {EDQUOT, FileStep::Write, 61},
+      {EFBIG, FileStep::Write, 61},
+      {ENOSPC, FileStep::Close, 61},
+      {EDQUOT, FileStep::Close, 61},
+      {ENOSPC, FileStep::CreateInput, 75},
+      {ENOSPC, FileStep::CreateOutput, 75},
+      {EDQUOT, FileStep::CreateInput, 75},
+      {EDQUOT, FileStep::CreateOutput, 75},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(errorNumberFor(c.step, c.errnoValue), c.number)

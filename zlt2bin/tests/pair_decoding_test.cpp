@@ -119,7 +119,7 @@ TEST(DecodingLoop, PairsByPositionUntilAReadComesUpShort) {
   };
   for (const Case& c : cases) {
     const LoopRun run = runLoop(c.zlt);
-    EXPECT_EQ(run.outcome.failed, DecodingOutcome::Failed::nothing) << c.description;
+    EXPECT_EQ(run.outcome.failed, DecodingOutcome::Failed::Nothing) << c.description;
     EXPECT_EQ(run.bytes, c.bytes) << c.description;
     EXPECT_EQ(run.readOffsets, c.readOffsets) << c.description;
   }
@@ -127,13 +127,13 @@ TEST(DecodingLoop, PairsByPositionUntilAReadComesUpShort) {
 
 TEST(DecodingLoop, TheFirstFailureStopsIt) {
   const LoopRun readFails = runLoop("0102030405", 4);
-  EXPECT_EQ(readFails.outcome.failed, DecodingOutcome::Failed::read);
+  EXPECT_EQ(readFails.outcome.failed, DecodingOutcome::Failed::Read);
   EXPECT_EQ(readFails.outcome.error, EIO);
   EXPECT_EQ(readFails.bytes, "\x01\x02");
   EXPECT_EQ(readFails.readOffsets.size(), 3U);
 
   const LoopRun outputFails = runLoop("0102030405", -1, 1);
-  EXPECT_EQ(outputFails.outcome.failed, DecodingOutcome::Failed::output);
+  EXPECT_EQ(outputFails.outcome.failed, DecodingOutcome::Failed::Output);
   EXPECT_EQ(outputFails.outcome.error, ENOSPC);
   EXPECT_EQ(outputFails.bytes, "\x01");
   EXPECT_EQ(outputFails.readOffsets.size(), 2U);

@@ -12,15 +12,15 @@
 
 namespace host::testing {
 
-enum class ManRenderer { man, mandoc };
+enum class ManRenderer { Man, Mandoc };
 
 inline const char* nameOf(ManRenderer renderer) {
-  return renderer == ManRenderer::man ? "man -l" : "mandoc";
+  return renderer == ManRenderer::Man ? "man -l" : "mandoc";
 }
 
 // Whether the renderer's program is installed.
 inline bool rendererPresent(ManRenderer renderer) {
-  const std::string check = renderer == ManRenderer::man ? "command -v man >/dev/null && command -v groff >/dev/null"
+  const std::string check = renderer == ManRenderer::Man ? "command -v man >/dev/null && command -v groff >/dev/null"
                                                          : "command -v mandoc >/dev/null";
   return std::system(check.c_str()) == 0;
 }
@@ -43,7 +43,7 @@ inline std::string withoutOverstrikes(const std::string& text) {
 // The page rendered for a terminal of width columns, as UTF-8. mandoc writes an unpaddable
 // blank as U+00A0, which the terminal shows as a blank: it is read as one here.
 inline std::string renderManPage(ManRenderer renderer, const std::string& page, int width) {
-  const std::string command = renderer == ManRenderer::man
+  const std::string command = renderer == ManRenderer::Man
                                   ? "LC_ALL=C.UTF-8 MANWIDTH=" + std::to_string(width) +
                                         " MAN_KEEP_FORMATTING=1 man -l '" + page + "' 2>/dev/null"
                                   : "mandoc -Tutf8 -O width=" + std::to_string(width) + " '" + page + "'";
@@ -72,7 +72,7 @@ struct QuotedTextCheck {
 inline QuotedTextCheck checkQuotedTexts(const std::string& page, const std::string& title,
                                         const std::vector<std::string>& texts) {
   QuotedTextCheck check;
-  for (const ManRenderer renderer : {ManRenderer::man, ManRenderer::mandoc}) {
+  for (const ManRenderer renderer : {ManRenderer::Man, ManRenderer::Mandoc}) {
     if (!rendererPresent(renderer)) continue;
     check.rendered = true;
     for (const int width : manPageWidths) {
