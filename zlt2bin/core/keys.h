@@ -38,7 +38,7 @@ inline constexpr Key KeyTab = ctrl('I');
 inline constexpr Key KeyEnter = ctrl('M');
 inline constexpr Key KeyEscape = ctrl('[');
 
-// The console's cursor codes, which a redirected standard input sends for the arrows.
+// DOS's cursor codes (28 to 31), which a redirected standard input sends for the arrows.
 inline constexpr Key CodeRight = ctrl('\\');
 inline constexpr Key CodeLeft = ctrl(']');
 inline constexpr Key CodeUp = ctrl('^');

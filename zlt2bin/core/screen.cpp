@@ -115,7 +115,7 @@ void Screen::resize(int columns, int rows, bool sizeFromTerminal) {
     return;
   }
   // The cursor's row stays on the screen: what stood above it moves up, as a scroll would. Text
-  // handed to the terminal as a plain console may have left it on row R.
+  // handed to the terminal as plain text may have left it on row R.
   const int lowestCursorRow = handedOver_ ? newRows : newRows - 1;
   const int shift = std::max(0, cursorRow_ - lowestCursorRow);
   std::vector<unsigned char> cells(static_cast<std::size_t>(newColumns) * static_cast<std::size_t>(newRows), ' ');
@@ -408,8 +408,8 @@ void Screen::endWrite() {
   cursorHidden_ = false;
 }
 
-void Screen::handOverToConsole() {
-  // The console text may reach row R: the function-key labels must not stay behind it.
+void Screen::handOverToTerminal() {
+  // The plain text may reach row R: the function-key labels must not stay behind it.
   if (!handedOver_ && !bottomRowBlank()) setBottomRow({});
   endWrite();
   scratch_.clear();
@@ -426,7 +426,7 @@ void Screen::handOverToConsole() {
   handedOver_ = true;
 }
 
-void Screen::consoleLineFeed() {
+void Screen::plainLineFeed() {
   if (cursorRow_ < rows_) {
     ++cursorRow_;
     return;
@@ -436,18 +436,18 @@ void Screen::consoleLineFeed() {
   std::fill(rowStart(rows_), rowStart(rows_ + 1), ' ');
 }
 
-void Screen::followConsoleText(std::string_view bytes) {
+void Screen::followPlainText(std::string_view bytes) {
   // The terminal now wraps and scrolls the whole screen itself, down to row R.
   for (char c : bytes) {
     const auto code = static_cast<unsigned char>(c);
     if (code == '\r') {
       cursorColumn_ = 1;
     } else if (code == '\n') {
-      consoleLineFeed();
+      plainLineFeed();
     } else if (code >= 32) {
       if (cursorColumn_ > columns_) {
         cursorColumn_ = 1;
-        consoleLineFeed();
+        plainLineFeed();
       }
       at(cursorRow_, cursorColumn_) = code;
       ++cursorColumn_;
@@ -474,7 +474,7 @@ void Screen::repaint() {
     draw(scratch_);
   }
   if (handedOver_) {
-    handOverToConsole();
+    handOverToTerminal();
   } else {
     placeTerminalCursor(cursorRow_, std::min(cursorColumn_, columns_));
   }

@@ -87,13 +87,13 @@ class Screen {
   // Before text goes to standard output while it is this terminal: row R blanked when it holds
   // anything (the text may reach it), the terminal cursor at the model's cursor, so the terminal
   // does CR, LF, wrap and scroll itself.
-  void handOverToConsole();
-  // Keeps the model's cells and cursor with text that the terminal itself wrote as a plain
-  // console: CR, LF, the deferred wrap and the scroll of the whole screen.
-  void followConsoleText(std::string_view bytes);
+  void handOverToTerminal();
+  // Keeps the model's cells and cursor with text that the terminal itself wrote as plain text:
+  // CR, LF, the deferred wrap and the scroll of the whole screen.
+  void followPlainText(std::string_view bytes);
 
   // Everything the terminal should show, drawn anew from the model: the terminal cleared, every
-  // cell of rows 1 to R, the cursor's place and shape, and the console hand-over if it has
+  // cell of rows 1 to R, the cursor's place and shape, and the hand-over to the terminal if it has
   // happened.
   void repaint();
 
@@ -111,7 +111,7 @@ class Screen {
   void closeRegion();
   void unshift();
   void appendShape(std::string& bytes) const;
-  void consoleLineFeed();
+  void plainLineFeed();
   void appendCursorPosition(std::string& bytes, int row, int column) const;
 
   int columns_;
@@ -133,7 +133,7 @@ class Screen {
   long scrolledRows_ = 0;
   bool shapeSet_ = false;
   CursorShape shape_ = CursorShape::Underline;
-  bool handedOver_ = false;  // the terminal wraps and scrolls as a plain console now
+  bool handedOver_ = false;  // the terminal wraps and scrolls the text itself now
   std::string scratch_;
 };
 

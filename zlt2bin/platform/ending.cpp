@@ -1,4 +1,4 @@
-// The report and "*Break*" meet a terminal standard output as a plain console; the files are
+// The report and "*Break*" meet a terminal standard output as plain text; the files are
 // closed, NAME.bin cut to the bytes written, before the closing prompt, which is shown only when
 // both standard handles are the console.
 #include "ending.h"
@@ -17,12 +17,12 @@ namespace zlt2bin {
 namespace {
 
 // Text for standard output. When standard output is this terminal, the terminal takes it as a
-// plain console from the model's cursor on.
-void writeConsoleText(Session& session, std::string_view text) {
-  if (!session.outputRedirected) session.screen.handOverToConsole();
+// plain text from the model's cursor on.
+void writePlainText(Session& session, std::string_view text) {
+  if (!session.outputRedirected) session.screen.handOverToTerminal();
   session.out.toStandardOutput(text);
   // Text that went to a file or a pipe leaves the screen's cursor where it was.
-  if (!session.outputRedirected) session.screen.followConsoleText(text);
+  if (!session.outputRedirected) session.screen.followPlainText(text);
   session.flusher.flush();
 }
 
@@ -47,14 +47,14 @@ void pause() {
 void showClosingPrompt(Session& session) {
   // Ctrl-C is a key again here, as at the prompt, not the interrupt it was while decoding.
   terminal::allowInterruptKeys(false);
-  writeConsoleText(session, "\r\n");
-  writeConsoleText(session, messageText(messageHitAnyKey));
+  writePlainText(session, "\r\n");
+  writePlainText(session, messageText(messageHitAnyKey));
   pause();
   session.keyboard.discardWaiting();
   // Any key ends the wait, Ctrl-C too; an escape sequence is read whole with its key. A
   // window change is no key: the screen follows it and the wait goes on.
   while (session.keyboard.nextKey() == KeyWindowChanged) session.flusher.flush();
-  writeConsoleText(session, "\r\n");
+  writePlainText(session, "\r\n");
 }
 
 [[noreturn]] void finish() {
@@ -71,13 +71,13 @@ void showClosingPrompt(Session& session) {
 }  // namespace
 
 void endWithError(Session& session, int errorNumber, CheckSite site) {
-  writeConsoleText(session, formatFailureReport(errorNumber, host::locationHigh(), site));
+  writePlainText(session, formatFailureReport(errorNumber, host::locationHigh(), site));
   endAfterFailureOrBreak(session);
 }
 
 void endOnBreak(Session& session) {
   if (!session.inputRedirected) session.keyboard.discardWaiting();
-  writeConsoleText(session, messageText(messageBreak));
+  writePlainText(session, messageText(messageBreak));
   endAfterFailureOrBreak(session);
 }
 

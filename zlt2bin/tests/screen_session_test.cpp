@@ -256,11 +256,11 @@ TEST(ScreenSession, InsertModeShowsItsOwnCursorShape) {
     options.term = c.term;
     TerminalEmulator t(80, 25, {toolPath()}, options);
     ASSERT_TRUE(promptReady(t, 1, 59));
-    // Overwrite: an underline (DECSCUSR 3, or the console's own style 2).
+    // Overwrite: an underline (DECSCUSR 3, or the Linux console's own style 2).
     auto overwriteShape = [&] {
       return c.linuxConsole ? t.consoleCursorStyle() == 2 : t.cursorShape() == CursorShape::Underline;
     };
-    // Insert: a block (DECSCUSR 1, or the console's lower half, style 4).
+    // Insert: a block (DECSCUSR 1, or the Linux console's lower half, style 4).
     auto insertShape = [&] {
       return c.linuxConsole ? t.consoleCursorStyle() == 4 : t.cursorShape() == CursorShape::Block;
     };

@@ -273,7 +273,7 @@ TEST(ShellSituations, CtrlCOnALaggingTerminalDiscardsNoOutput) {
   expectTerminalPutBack(t);
 }
 
-TEST(ShellSituations, ConsoleTextBehindAFullRowKeepsEveryCharacter) {
+TEST(ShellSituations, PlainTextBehindAFullRowKeepsEveryCharacter) {
   struct Case {
     const char* name;
     int columns;

@@ -127,7 +127,7 @@ class TerminalEmulator {
   // Set by DECSCUSR (ESC [ n SP q): 0, 1, 2 block; 3, 4 underline; 5, 6 bar.
   CursorShape cursorShape() const { return cursorShape_; }
   // The last Linux console cursor style (ESC [ ? n c), which libvterm itself ignores; 0 until
-  // one is seen (0 is also the console's "default").
+  // one is seen (0 is also the Linux console's "default").
   int consoleCursorStyle() const { return consoleCursorStyle_; }
   bool alternateScreen() const { return alternateScreen_; }
   int bellCount() const { return bellCount_; }
