@@ -51,7 +51,7 @@ FileDescriptor openOrEnd(Session& session, OpenAttempt opened, CheckSite site) {
 // in the same pipeline may own it. When standard input is redirected the keyboard is never
 // read, so Ctrl-C and Ctrl-\ end the run the Unix way from the start.
 void startDisplay(Session& session) {
-  terminal::start(!session.outputRedirected || !session.inputRedirected, session.inputRedirected);
+  terminal::start(!session.redirected.output || !session.redirected.input, session.redirected.input);
   if (session.facts.present) {
     terminal::noteScreenDrawn(session.screen.rows(), session.facts.kind);
     session.screen.start();
@@ -63,7 +63,7 @@ std::string askForStem(Session& session) {
   if (answer.ending == StemAnswer::Ending::Break) endOnBreak(session);
   if (answer.ending == StemAnswer::Ending::InputEnded) {
     // A read that failed is reported as what it is (EIO as a device error), not as the end.
-    const int readError = session.inputRedirected ? session.standardInput.readError() : 0;
+    const int readError = session.redirected.input ? session.standardInput.readError() : 0;
     endWithError(session, readError != 0 ? errorNumberFor(FileStep::Read, readError) : errorInputPastEnd,
                  CheckSite::Prompt);
   }
@@ -105,9 +105,8 @@ int main() {
   terminal::setSignalCleanup([] { (void)cutOutput(); });
   // Linux has no system version to check and no extended break switch to save and restore: the
   // start goes straight to the redirection facts.
-  const bool outputRedirected = !host::isConsole(STDOUT_FILENO);
-  const bool inputRedirected = !host::isConsole(STDIN_FILENO);
-  Session session(terminal::open(), outputRedirected, inputRedirected);
+  const Redirection redirected{!host::isConsole(STDOUT_FILENO), !host::isConsole(STDIN_FILENO)};
+  Session session(terminal::open(), redirected);
   endRunWhenMemoryRunsOut(&session);
   startDisplay(session);
 

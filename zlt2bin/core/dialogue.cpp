@@ -27,11 +27,11 @@ StemAnswer Dialogue::askStem(KeySource& keys) {
     const StemAnswer::Ending ending = editLine(keys, editor);
     if (ending != StemAnswer::Ending::Accepted) return {ending, {}};
 
-    if (textOutput_.outputRedirected()) {
+    if (redirected_.output) {
       // The edited line went to the screen only; standard output gets it once, whole.
       textOutput_.putText(editor.lineText);
       textOutput_.newLine();
-      if (!inputRedirected_) screen_.newLine();
+      if (!redirected_.input) screen_.newLine();
     } else {
       textOutput_.newLine();
     }
@@ -92,7 +92,7 @@ void Dialogue::redrawPrompt(LineView& view, const LineEditor& editor) {
   promptRow_ = row;
   promptScrolledRows_ = screen_.scrolledRows();
   // On a redirected standard output the prompt went there; the screen shows only the line.
-  if (!textOutput_.outputRedirected()) screen_.putText(namePrompt);
+  if (!redirected_.output) screen_.putText(namePrompt);
   view.restartAtCursor();
   view.show(editor);
   if (functionKeyLineShown_) showFunctionKeyLine();

@@ -41,8 +41,8 @@ inline constexpr std::string_view namePrompt = "Vpisi ime fajla, ki ga hoces pre
 
 class Dialogue {
  public:
-  Dialogue(Screen& screen, TextOutput& textOutput, Flusher& flusher, bool inputRedirected)
-      : screen_(screen), textOutput_(textOutput), flusher_(flusher), inputRedirected_(inputRedirected) {}
+  Dialogue(Screen& screen, TextOutput& textOutput, Flusher& flusher, const Redirection& redirected)
+      : screen_(screen), textOutput_(textOutput), flusher_(flusher), redirected_(redirected) {}
 
   void clearScreen();
   StemAnswer askStem(KeySource& keys);
@@ -56,12 +56,12 @@ class Dialogue {
   // The window has a new size: the prompt and the line are drawn again from the prompt's row.
   void redrawPrompt(LineView& view, const LineEditor& editor);
   int promptRowNow() const;
-  bool showsEditing() const { return !(inputRedirected_ && textOutput_.outputRedirected()); }
+  bool showsEditing() const { return !(redirected_.input && redirected_.output); }
 
   Screen& screen_;
   TextOutput& textOutput_;
   Flusher& flusher_;
-  bool inputRedirected_;
+  const Redirection& redirected_;
   bool functionKeyLineShown_ = false;
   // Where the prompt began: its row when drawn, and how far the screen had scrolled then.
   int promptRow_ = 1;

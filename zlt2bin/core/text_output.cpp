@@ -4,7 +4,7 @@
 namespace zlt2bin {
 
 void TextOutput::putText(std::string_view codes) {
-  if (!outputRedirected_) {
+  if (!redirected_.output) {
     screen_.putText(codes);
     return;
   }
@@ -23,7 +23,7 @@ void TextOutput::putText(std::string_view codes) {
 }
 
 void TextOutput::newLine() {
-  if (outputRedirected_) {
+  if (redirected_.output) {
     screen_.endWrite();
     out_.toStandardOutput("\r\n");
   } else {

@@ -6,16 +6,17 @@
 #include <string_view>
 
 #include "pending_output.h"
+#include "redirection.h"
 #include "screen.h"
 
 namespace zlt2bin {
 
 class TextOutput {
  public:
-  TextOutput(Screen& screen, PendingOutput& out, bool outputRedirected)
-      : screen_(screen), out_(out), outputRedirected_(outputRedirected) {}
+  TextOutput(Screen& screen, PendingOutput& out, const Redirection& redirected)
+      : screen_(screen), out_(out), redirected_(redirected) {}
 
-  bool outputRedirected() const { return outputRedirected_; }
+  bool outputRedirected() const { return redirected_.output; }
 
   void putText(std::string_view codes);
   void newLine();
@@ -23,7 +24,7 @@ class TextOutput {
  private:
   Screen& screen_;
   PendingOutput& out_;
-  bool outputRedirected_;
+  const Redirection& redirected_;
   std::string scratch_;
 };
 

@@ -19,10 +19,10 @@ namespace {
 // Text for standard output. When standard output is this terminal, the terminal takes it as a
 // plain text from the model's cursor on.
 void writePlainText(Session& session, std::string_view text) {
-  if (!session.outputRedirected) session.screen.handOverToTerminal();
+  if (!session.redirected.output) session.screen.handOverToTerminal();
   session.out.toStandardOutput(text);
   // Text that went to a file or a pipe leaves the screen's cursor where it was.
-  if (!session.outputRedirected) session.screen.followPlainText(text);
+  if (!session.redirected.output) session.screen.followPlainText(text);
   session.flusher.flush();
 }
 
@@ -64,7 +64,7 @@ void showClosingPrompt(Session& session) {
 
 [[noreturn]] void endAfterFailureOrBreak(Session& session) {
   closeFiles(session);
-  if (!session.outputRedirected && !session.inputRedirected) showClosingPrompt(session);
+  if (!session.redirected.output && !session.redirected.input) showClosingPrompt(session);
   finish();
 }
 
@@ -76,7 +76,7 @@ void endWithError(Session& session, int errorNumber, CheckSite site) {
 }
 
 void endOnBreak(Session& session) {
-  if (!session.inputRedirected) session.keyboard.discardWaiting();
+  if (!session.redirected.input) session.keyboard.discardWaiting();
   writePlainText(session, messageText(messageBreak));
   endAfterFailureOrBreak(session);
 }

@@ -109,22 +109,20 @@ void SystemFlusher::send() {
 // program's output (a pipeline's `head`) may have moved it since.
 void SystemFlusher::tellTerminal() {
   terminal::noteScreenDrawn(screen_.bottomRowBlank() ? 0 : screen_.rows(), screen_.kind());
-  if (outputRedirected_) {
+  if (redirected_.output) {
     terminal::noteCursor(0, 0);
   } else {
     terminal::noteCursor(screen_.cursorRow(), std::min(screen_.cursorColumn(), screen_.columns()));
   }
 }
 
-Session::Session(const terminal::Facts& terminalFacts, bool outputIsRedirected, bool inputIsRedirected,
-                 OutputSender& sender)
+Session::Session(const terminal::Facts& terminalFacts, const Redirection& redirection, OutputSender& sender)
     : facts(terminalFacts),
-      outputRedirected(outputIsRedirected),
-      inputRedirected(inputIsRedirected),
+      redirected(redirection),
       screen(facts.columns, facts.rows, facts.kind, out, facts.sizeKnown),
-      textOutput(screen, out, outputRedirected),
-      flusher(out, screen, sender, outputRedirected),
-      dialogue(screen, textOutput, flusher, inputRedirected),
+      textOutput(screen, out, redirected),
+      flusher(out, screen, sender, redirected),
+      dialogue(screen, textOutput, flusher, redirected),
       keyboard(flusher) {}
 
 }  // namespace zlt2bin

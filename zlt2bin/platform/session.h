@@ -44,8 +44,8 @@ OutputSender& systemOutput();
 // signals wait for one short write at most, also on a full pipe.
 class SystemFlusher : public Flusher {
  public:
-  SystemFlusher(PendingOutput& out, Screen& screen, OutputSender& sender, bool outputRedirected)
-      : out_(out), screen_(screen), sender_(sender), outputRedirected_(outputRedirected) {}
+  SystemFlusher(PendingOutput& out, Screen& screen, OutputSender& sender, const Redirection& redirected)
+      : out_(out), screen_(screen), sender_(sender), redirected_(redirected) {}
   void flush() override;
   void flushWhenDue() override;
   // NAME.bin holds `length` bytes once the lines pending now are shown.
@@ -58,7 +58,7 @@ class SystemFlusher : public Flusher {
   PendingOutput& out_;
   Screen& screen_;
   OutputSender& sender_;
-  bool outputRedirected_;
+  const Redirection& redirected_;
   std::int64_t listedLength_ = 0;
   bool gathering_ = false;
   std::int64_t gatheringSince_ = 0;  // monotonic nanoseconds
@@ -66,15 +66,13 @@ class SystemFlusher : public Flusher {
 
 struct Session {
   // sender is where the output goes: the system's, unless a test records it.
-  explicit Session(const terminal::Facts& facts, bool outputRedirected, bool inputRedirected,
-                   OutputSender& sender = systemOutput());
+  Session(const terminal::Facts& facts, const Redirection& redirection, OutputSender& sender = systemOutput());
   // The parts refer to one another, so a copy or a move would refer to the original's parts.
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
   terminal::Facts facts;
-  bool outputRedirected;
-  bool inputRedirected;
+  const Redirection redirected;
   // Members are built in the order they are declared here, and each part after out holds
   // references to the parts above it: a part moved above what it refers to would keep a
   // reference to a part not yet built, and no compiler says so.
@@ -88,7 +86,7 @@ struct Session {
   FileDescriptor input;
   FileDescriptor output;
 
-  KeySource& keys() { return inputRedirected ? static_cast<KeySource&>(standardInput) : keyboard; }
+  KeySource& keys() { return redirected.input ? static_cast<KeySource&>(standardInput) : keyboard; }
 };
 
 }  // namespace zlt2bin

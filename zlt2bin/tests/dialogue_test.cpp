@@ -37,8 +37,8 @@ class RecordedOutput final : public OutputSender {
 // The run's own Session, on a screen of the given size without a terminal, its output recorded.
 struct DialogueRun {
   DialogueRun(int columns, int rows, bool outputRedirected, bool inputRedirected)
-      : session(terminal::Facts{false, columns, rows, true, TerminalKind::Standard}, outputRedirected, inputRedirected,
-                recorded) {
+      : session(terminal::Facts{false, columns, rows, true, TerminalKind::Standard},
+                {outputRedirected, inputRedirected}, recorded) {
     dialogue.clearScreen();
   }
   std::string row(int r) const {

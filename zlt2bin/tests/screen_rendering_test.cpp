@@ -151,9 +151,9 @@ struct Listing {
   Listing(int columns, int rows, int linesPerWrite)
       : screen(columns, rows, TerminalKind::Standard, out),
         terminal(columns, rows),
-        textOutput(screen, out, false),
+        textOutput(screen, out, redirected),
         flusher(out, screen, terminal, linesPerWrite),
-        dialogue(screen, textOutput, flusher, false) {}
+        dialogue(screen, textOutput, flusher, redirected) {}
 
   void run(const std::string& keys, std::size_t lines) {
     screen.start();
@@ -164,6 +164,7 @@ struct Listing {
     flusher.flush();
   }
 
+  const Redirection redirected{};  // both handles the terminal
   PendingOutput out;
   Screen screen;
   VirtualTerminal terminal;

@@ -127,7 +127,8 @@ TEST(TextOutput, RedirectedStandardOutputGetsLineEndsAsCrLfAndDropsNul) {
   screen.clear();
   screen.endWrite();
   out.clear();
-  TextOutput textOutput(screen, out, true);
+  const Redirection redirected{true, false};
+  TextOutput textOutput(screen, out, redirected);
   using namespace std::string_literals;
   textOutput.putText("3\0 0 A\rB\nC"s);
   textOutput.newLine();
