@@ -15,3 +15,18 @@ need() {
   echo "missing: ${missing[*]}; on Debian or Ubuntu: apt-get install ${packages[*]}" >&2
   exit 1
 }
+
+# bench_arguments TOOL [--csv] [PATH]: the arguments every benchmark script takes. Sets csv
+# (true with --csv: the report goes to standard error, standard output gets only CSV rows) and
+# program (PATH, by default build/TOOL/TOOL, made absolute), and stops when it is not built.
+bench_arguments() {
+  local tool=$1
+  shift
+  csv=false
+  if [[ ${1:-} == --csv ]]; then
+    csv=true
+    shift
+  fi
+  program="$(realpath -m "${1:-$root/build/$tool/$tool}")"
+  [[ -x $program ]] || { echo "no $tool at $program (build first)" >&2; exit 1; }
+}

@@ -17,13 +17,10 @@
 # pays for emptying or writing back another run's output.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-csv=false
-if [[ ${1:-} == --csv ]]; then csv=true; shift; fi
-program="$(realpath "${1:-$root/build/srec2zlt/srec2zlt}")"
 # shellcheck source=bench/needs.sh
 source "$root/bench/needs.sh"
+bench_arguments srec2zlt "$@"
 need hyperfine objcopy srec_cat xxd strace g++ setsid dd
-[[ -x $program ]] || { echo "no srec2zlt at $program (build first)" >&2; exit 1; }
 
 # shellcheck source=bench/common.sh
 source "$root/bench/common.sh"

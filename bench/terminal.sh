@@ -11,13 +11,10 @@
 # Everything happens in a private temp dir, on an X server and a tmux server of the script's own.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-csv=false
-if [[ ${1:-} == --csv ]]; then csv=true; shift; fi
-program="$(realpath "${1:-$root/build/zlt2bin/zlt2bin}")"
 # shellcheck source=bench/needs.sh
 source "$root/bench/needs.sh"
+bench_arguments zlt2bin "$@"
 need Xvfb xterm tmux xxd od
-[[ -x $program ]] || { echo "no zlt2bin at $program (build first)" >&2; exit 1; }
 rounds=${BENCH_TERMINAL_ROUNDS:-3}
 
 # shellcheck source=bench/common.sh

@@ -11,13 +11,10 @@
 # controlling terminal (setsid), so that no run draws on the terminal the script was started from.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-csv=false
-if [[ ${1:-} == --csv ]]; then csv=true; shift; fi
-program="$(realpath "${1:-$root/build/zlt2bin/zlt2bin}")"
 # shellcheck source=bench/needs.sh
 source "$root/bench/needs.sh"
+bench_arguments zlt2bin "$@"
 need hyperfine xxd strace g++ setsid
-[[ -x $program ]] || { echo "no zlt2bin at $program (build first)" >&2; exit 1; }
 
 # shellcheck source=bench/common.sh
 source "$root/bench/common.sh"

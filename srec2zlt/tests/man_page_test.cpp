@@ -16,9 +16,7 @@ TEST(ManPage, QuotedTextsAreExactAtEveryWidth) {
       "\"Runtime error nnn at xxxx:xxxx.\"",
       "\"Bad file name\"",
   };
-  const host::testing::QuotedTextCheck check = host::testing::checkQuotedTexts(MAN_PAGE, "srec2zlt", quoted);
-  if (!check.rendered) GTEST_SKIP() << "needs man (with groff) or mandoc";
-  EXPECT_EQ(check.faults, std::vector<std::string>{});
+  EXPECT_TRUE(host::testing::quotedTextsExact(MAN_PAGE, "srec2zlt", quoted));
 }
 
 }  // namespace

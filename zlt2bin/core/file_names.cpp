@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "error_numbers.h"
+#include "messages.h"
 #include "path_components.h"
 
 namespace zlt2bin {

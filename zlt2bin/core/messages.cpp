@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "code_location.h"
-#include "error_numbers.h"
 
 namespace zlt2bin {
 namespace {

@@ -1,5 +1,5 @@
-// The error texts, the fixed pieces of every ending under numbers of their own, and the layout
-// of the error report. No system calls here.
+// The error numbers the tool raises, the error texts they select, the fixed pieces of every
+// ending under numbers of their own, and the layout of the error report. No system calls here.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,18 @@
 
 namespace zlt2bin {
 
-// Error numbers run from 1 to 255; the other texts sit under numbers above that range.
+// The error numbers that the tool raises, from 1 to 255; each selects its text.
+inline constexpr int errorOutOfMemory = 7;
+inline constexpr int errorDeviceIo = 57;
+inline constexpr int errorDiskFull = 61;
+inline constexpr int errorInputPastEnd = 62;
+inline constexpr int errorBadFileName = 64;
+inline constexpr int errorDeviceUnavailable = 68;
+inline constexpr int errorPermissionDenied = 70;
+inline constexpr int errorAccess = 75;
+inline constexpr int errorPathNotFound = 76;
+
+// The other texts sit under numbers above the error numbers' range.
 inline constexpr int messageIn = 256;
 inline constexpr int messageModule = 257;
 inline constexpr int messageAtAddress = 258;

@@ -1,7 +1,7 @@
-// The one table from Linux errno values to the tool's error numbers (error_numbers.h).
+// The one table from Linux errno values to the tool's error numbers (messages.h).
 #pragma once
 
-#include "error_numbers.h"
+#include "messages.h"
 
 namespace zlt2bin {
 

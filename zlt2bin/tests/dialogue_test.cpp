@@ -1,6 +1,7 @@
 // The dialogue of the run's own Session without a terminal: scripted keys in, the screen model
 // and the bytes for standard output out.
 #include "dialogue.h"
+#include "scripted_keys.h"
 #include "session.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +12,7 @@
 namespace zlt2bin {
 namespace {
 
-class ScriptedKeys : public KeySource {
- public:
-  explicit ScriptedKeys(std::string bytes) : bytes_(bytes.begin(), bytes.end()) {}
-  std::optional<Key> nextKey() override {
-    if (bytes_.empty()) return std::nullopt;
-    const Key key = static_cast<unsigned char>(bytes_.front());
-    bytes_.pop_front();
-    return key;
-  }
-
- private:
-  std::deque<char> bytes_;
-};
+using testing::ScriptedKeys;
 
 // What the run sends to standard output, recorded instead of written.
 class RecordedOutput final : public OutputSender {

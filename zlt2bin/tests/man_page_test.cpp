@@ -23,9 +23,7 @@ TEST(ManPage, QuotedTextsAreExactAtEveryWidth) {
       "\"Bad file name\"",
       "4F 79",
   };
-  const host::testing::QuotedTextCheck check = host::testing::checkQuotedTexts(MAN_PAGE, "zlt2bin", quoted);
-  if (!check.rendered) GTEST_SKIP() << "needs man (with groff) or mandoc";
-  EXPECT_EQ(check.faults, std::vector<std::string>{});
+  EXPECT_TRUE(host::testing::quotedTextsExact(MAN_PAGE, "zlt2bin", quoted));
 }
 
 }  // namespace

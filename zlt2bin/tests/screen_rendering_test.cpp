@@ -15,6 +15,7 @@
 #include "dialogue.h"
 #include "pair_decoding.h"
 #include "screen.h"
+#include "scripted_keys.h"
 #include "text_output.h"
 
 namespace zlt2bin {
@@ -83,19 +84,7 @@ class VirtualTerminal {
   bool cursorVisible_ = true;
 };
 
-class ScriptedKeys : public KeySource {
- public:
-  explicit ScriptedKeys(std::string bytes) : bytes_(bytes.begin(), bytes.end()) {}
-  std::optional<Key> nextKey() override {
-    if (bytes_.empty()) return std::nullopt;
-    const Key key = static_cast<unsigned char>(bytes_.front());
-    bytes_.pop_front();
-    return key;
-  }
-
- private:
-  std::deque<char> bytes_;
-};
+using testing::ScriptedKeys;
 
 // Sends each flush to the virtual terminal as one write, and listing lines either one write
 // each or `linesPerWrite` to a write; records every write's bytes.

@@ -2,6 +2,7 @@
 // with the overstrikes of bold and underline taken out.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdio.h>
 
 #include <array>
@@ -62,29 +63,28 @@ inline std::string renderManPage(ManRenderer renderer, const std::string& page, 
 // The widths a page is read at, from a narrow terminal to a wide one.
 inline constexpr int manPageWidths[] = {60, 72, 80, 100, 132};
 
-struct QuotedTextCheck {
-  bool rendered = false;            // false when neither renderer is installed
-  std::vector<std::string> faults;  // one line for each text a rendering did not show exactly
-};
-
 // Renders the page with every installed renderer at every width and looks for each text in it,
-// byte for byte; `title` must show in every rendering, so an empty one counts as a fault.
-inline QuotedTextCheck checkQuotedTexts(const std::string& page, const std::string& title,
-                                        const std::vector<std::string>& texts) {
-  QuotedTextCheck check;
+// byte for byte; `title` must show in every rendering, so an empty one fails too. Fails, too,
+// when neither renderer is installed: the man page is part of what the tests check.
+inline ::testing::AssertionResult quotedTextsExact(const std::string& page, const std::string& title,
+                                                   const std::vector<std::string>& texts) {
+  bool rendered = false;
+  std::string faults;
   for (const ManRenderer renderer : {ManRenderer::Man, ManRenderer::Mandoc}) {
     if (!rendererPresent(renderer)) continue;
-    check.rendered = true;
+    rendered = true;
     for (const int width : manPageWidths) {
       const std::string shown = renderManPage(renderer, page, width);
       const std::string where = std::string(nameOf(renderer)) + " at " + std::to_string(width) + ": ";
-      if (shown.find(title) == std::string::npos) check.faults.push_back(where + "rendered nothing");
+      if (shown.find(title) == std::string::npos) faults += where + "rendered nothing\n";
       for (const std::string& text : texts) {
-        if (shown.find(text) == std::string::npos) check.faults.push_back(where + text);
+        if (shown.find(text) == std::string::npos) faults += where + text + "\n";
       }
     }
   }
-  return check;
+  if (!rendered) return ::testing::AssertionFailure() << "needs man (with groff) or mandoc";
+  if (!faults.empty()) return ::testing::AssertionFailure() << "not shown exactly:\n" << faults;
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace host::testing
