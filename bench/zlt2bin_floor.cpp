@@ -1,7 +1,7 @@
 // The floor for timing zlt2bin: the same read and write calls on the same files and nothing
 // else. Per pair one pread of 2 bytes at the pair's position; per byte that decodes to 0..255
 // one pwrite of 1 byte at the next output position, its pair line gathered with the others and
-// written to standard output in writes of 8 KiB, as the tool gathers its listing. The
+// written to standard output in writes of 3 KiB, as the tool gathers its listing. The
 // decoding is the tool's digit rule by table lookup; there is no prompt, no screen and no line
 // editor. The bench script compiles this with g++ -O2 into its temp dir.
 // Usage: zlt2bin_floor INPUT OUTPUT
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   }
   static const Digits digits;
   static const Lines lines;
-  static char gathered[8 * 1024 + 16];
+  static char gathered[3 * 1024 + 16];
   size_t used = 0;
   off_t readPos = 0;
   off_t writePos = 0;
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
       const size_t length = static_cast<size_t>(2 + lines.length[value]);
       std::memcpy(gathered + used, line, length);
       used += length;
-      if (used >= 8 * 1024) {
+      if (used >= 3 * 1024) {
         writeAll(STDOUT_FILENO, gathered, used);
         used = 0;
       }
