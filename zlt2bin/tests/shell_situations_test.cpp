@@ -604,7 +604,7 @@ TEST_F(TmuxSituations, InAPipelineIntoHeadTheEndLeavesHeadsLinesAlone) {
   ASSERT_EQ(shell->run("printf 'MID\\r' | " + tool() + " | head -5; echo AFTER"), 0);
   const std::vector<std::string> rows = shell->rows();
   EXPECT_EQ(rows[0], std::string(prompt) + "MID") << shell->screen();
-  for (int row = 1; row <= 4; ++row) EXPECT_EQ(rows[row], "4F 79") << shell->screen();
+  for (std::size_t row = 1; row <= 4; ++row) EXPECT_EQ(rows[row], "4F 79") << shell->screen();
   EXPECT_EQ(rows[5], "AFTER") << shell->screen();
   expectShellTerminalPutBack(*shell, dir.path());
 }
