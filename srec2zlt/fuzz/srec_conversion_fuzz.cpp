@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <span>
@@ -23,6 +22,7 @@
 #include "../tests/memory_blocks.h"
 #include "hex_digit_table.h"
 #include "line_conversion.h"
+#include "property_broken.h"
 #include "srec_converter.h"
 #include "zlt_writer.h"
 
@@ -30,10 +30,7 @@ using namespace srec2zlt;
 
 namespace {
 
-void fail(const char* what) {
-  std::fprintf(stderr, "property broken: %s\n", what);
-  std::abort();
-}
+using host::testing::fail;
 
 // ---- The reference: one pass over the whole input, character by character. ----
 

@@ -4,21 +4,17 @@
 // against a plain reading of the same words.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
+#include "property_broken.h"
 
 using namespace srec2zlt;
 
 namespace {
 
-void fail(const char* what) {
-  std::fprintf(stderr, "property broken: %s\n", what);
-  std::abort();
-}
+using host::testing::fail;
 
 }  // namespace
 

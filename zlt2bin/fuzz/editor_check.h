@@ -3,17 +3,14 @@
 #pragma once
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "editor_reference.h"
 #include "line_editor.h"
+#include "property_broken.h"
 
 namespace zlt2bin::fuzzing {
 
-inline void fail(const char* what) {
-  std::fprintf(stderr, "property broken: %s\n", what);
-  std::abort();
-}
+using host::testing::fail;
 
 inline bool typedCode(unsigned char c) {
   return c >= 32 || c == 1 || c == 4 || (c >= 15 && c <= 17) || c == 19 || (c >= 22 && c <= 26);

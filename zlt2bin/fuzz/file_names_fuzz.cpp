@@ -13,21 +13,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "file_names.h"
+#include "property_broken.h"
 
 using namespace zlt2bin;
 
 namespace {
 
-void fail(const char* what) {
-  std::fprintf(stderr, "property broken: %s\n", what);
-  std::abort();
-}
+using host::testing::fail;
 
 bool forbidden(unsigned char c) {
   if (c < 0x20 || c > 0x7E) return true;

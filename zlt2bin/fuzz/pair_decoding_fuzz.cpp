@@ -10,21 +10,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "decoding_run.h"
 #include "files.h"
+#include "property_broken.h"
 
 using namespace zlt2bin;
 
 namespace {
 
-void fail(const char* what) {
-  std::fprintf(stderr, "property broken: %s\n", what);
-  std::abort();
-}
+using host::testing::fail;
 
 // The digit value of a byte as read, before upper-casing, range by range.
 int referenceDigit(unsigned char b) {

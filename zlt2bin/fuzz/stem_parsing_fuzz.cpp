@@ -6,22 +6,18 @@
 // never holds a comma nor starts or ends with a blank.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "property_broken.h"
 #include "stem_parsing.h"
 
 using namespace zlt2bin;
 
 namespace {
 
-void fail(const char* what) {
-  std::fprintf(stderr, "property broken: %s\n", what);
-  std::abort();
-}
+using host::testing::fail;
 
 std::optional<std::string> reference(std::string_view line) {
   std::size_t i = 0;
