@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -207,8 +208,13 @@ TEST(ShellSituations, SignalsTheCallerIgnoredStayIgnored) {
   TerminalEmulator t(80, 25, {"/bin/sh", "-c", "trap '' USR1 TERM ALRM; exec '" + toolPath() + "'"},
                      inDirectory(dir.path()));
   ASSERT_TRUE(promptReady(t));
-  for (int signo : {SIGUSR1, SIGTERM, SIGALRM}) t.sendSignal(signo);
-  t.pumpFor(300ms);
+  // An ignored signal is dropped as it is sent, so nothing of it can come later: the run still
+  // ignores all three, and is there when they have been sent.
+  const std::uint64_t ignored = signalSet(t.pid(), "SigIgn");
+  for (int signo : {SIGUSR1, SIGTERM, SIGALRM}) {
+    EXPECT_NE(ignored & (std::uint64_t{1} << (signo - 1)), 0u) << strsignal(signo) << " is not ignored";
+    t.sendSignal(signo);
+  }
   ASSERT_FALSE(t.exited()) << t.exitDescription();
   t.type("AB" + ctrlC);
   ASSERT_TRUE(t.waitForText(closingPrompt)) << t.screenDump();
@@ -364,6 +370,17 @@ termios paneMode(const TmuxShell& shell) {
   return mode;
 }
 
+// Bytes typed at the pane that wait in its input queue, not yet read by any program.
+int paneBytesWaiting(const TmuxShell& shell) {
+  int waiting = 0;
+  const int fd = ::open(shell.paneTty().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    if (::ioctl(fd, FIONREAD, &waiting) != 0) waiting = 0;
+    ::close(fd);
+  }
+  return waiting;
+}
+
 pid_t pidFrom(const fs::path& path) {
   pid_t pid = 0;
   pollUntil([&] { return (pid = static_cast<pid_t>(std::atoi(readFileOrEmpty(path).c_str()))) > 0; }, 10s);
@@ -455,7 +472,11 @@ TEST_F(TmuxSituations, StoppedAndContinuedDuringDecodingItTakesItsModeAgain) {
   ASSERT_TRUE(shell->waitFor([&] { return shell->screen().find("4F 79") != std::string::npos; }));
   // Ctrl-Z typed at the keyboard does nothing, also while Ctrl-C is the interrupt.
   shell->key("C-z");
-  std::this_thread::sleep_for(300ms);
+  // The line discipline sends SIGTSTP as it takes the key in; a key that waits in the queue was
+  // taken in as a plain byte, and no stop is pending or made.
+  ASSERT_TRUE(shell->waitFor([&] { return paneBytesWaiting(*shell) > 0; })) << "Ctrl-Z did not arrive";
+  const std::uint64_t stopBit = std::uint64_t{1} << (SIGTSTP - 1);
+  EXPECT_EQ((signalSet(pid, "SigPnd") | signalSet(pid, "ShdPnd")) & stopBit, 0u) << "Ctrl-Z raised SIGTSTP";
   ASSERT_NE(processState(pid), 'T') << "Ctrl-Z stopped the run";
   ::kill(pid, SIGTSTP);
   ASSERT_TRUE(shell->waitFor([&] { return shell->screen().find("Stopped") != std::string::npos; })) << shell->screen();
