@@ -5,6 +5,18 @@
 namespace host {
 namespace {
 
+// The four flag words, as a termios holds them and as a ModeChange names their changes, in step.
+struct FlagWord {
+  tcflag_t termios::*mode;
+  FlagChange ModeChange::*change;
+};
+constexpr FlagWord flagWords[] = {
+    {&termios::c_iflag, &ModeChange::input},
+    {&termios::c_oflag, &ModeChange::output},
+    {&termios::c_cflag, &ModeChange::control},
+    {&termios::c_lflag, &ModeChange::local},
+};
+
 tcflag_t changed(tcflag_t flags, const FlagChange& change) {
   return (flags & ~change.clear) | change.set;
 }
@@ -22,8 +34,10 @@ FlagChange mergedFlags(const FlagChange& held, const FlagChange& more) {
 }  // namespace
 
 bool ModeChange::empty() const {
-  for (const FlagChange* flags : {&input, &output, &control, &local})
-    if (flags->clear != 0 || flags->set != 0) return false;
+  for (const FlagWord& word : flagWords) {
+    const FlagChange& flags = this->*word.change;
+    if (flags.clear != 0 || flags.set != 0) return false;
+  }
   for (const bool sets : setsCharacter)
     if (sets) return false;
   return true;
@@ -31,10 +45,7 @@ bool ModeChange::empty() const {
 
 termios withChange(const termios& mode, const ModeChange& change) {
   termios result = mode;
-  result.c_iflag = changed(mode.c_iflag, change.input);
-  result.c_oflag = changed(mode.c_oflag, change.output);
-  result.c_cflag = changed(mode.c_cflag, change.control);
-  result.c_lflag = changed(mode.c_lflag, change.local);
+  for (const FlagWord& word : flagWords) result.*word.mode = changed(mode.*word.mode, change.*word.change);
   for (int i = 0; i < NCCS; ++i)
     if (change.setsCharacter[i]) result.c_cc[i] = change.characters[i];
   return result;
@@ -42,10 +53,7 @@ termios withChange(const termios& mode, const ModeChange& change) {
 
 ModeChange undoOf(const termios& before, const ModeChange& change) {
   ModeChange undo;
-  undo.input = undoFlags(before.c_iflag, change.input);
-  undo.output = undoFlags(before.c_oflag, change.output);
-  undo.control = undoFlags(before.c_cflag, change.control);
-  undo.local = undoFlags(before.c_lflag, change.local);
+  for (const FlagWord& word : flagWords) undo.*word.change = undoFlags(before.*word.mode, change.*word.change);
   for (int i = 0; i < NCCS; ++i)
     if (change.setsCharacter[i] && change.characters[i] != before.c_cc[i]) undo.setCharacter(i, before.c_cc[i]);
   return undo;
@@ -53,18 +61,15 @@ ModeChange undoOf(const termios& before, const ModeChange& change) {
 
 ModeChange mergedUndo(const ModeChange& held, const ModeChange& more) {
   ModeChange merged = held;
-  merged.input = mergedFlags(held.input, more.input);
-  merged.output = mergedFlags(held.output, more.output);
-  merged.control = mergedFlags(held.control, more.control);
-  merged.local = mergedFlags(held.local, more.local);
+  for (const FlagWord& word : flagWords) merged.*word.change = mergedFlags(held.*word.change, more.*word.change);
   for (int i = 0; i < NCCS; ++i)
     if (!held.setsCharacter[i] && more.setsCharacter[i]) merged.setCharacter(i, more.characters[i]);
   return merged;
 }
 
 bool sameSettings(const termios& a, const termios& b) {
-  if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag)
-    return false;
+  for (const FlagWord& word : flagWords)
+    if (a.*word.mode != b.*word.mode) return false;
   for (int i = 0; i < NCCS; ++i)
     if (a.c_cc[i] != b.c_cc[i]) return false;
   return true;
