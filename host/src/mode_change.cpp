@@ -1,7 +1,5 @@
 #include "mode_change.h"
 
-#include <initializer_list>
-
 namespace host {
 namespace {
 
