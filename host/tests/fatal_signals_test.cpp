@@ -21,6 +21,10 @@
 namespace host {
 namespace {
 
+// Parameterised cases show as their descriptions in failure messages (googletest looks the
+// printer up in the case's own namespace, so clang-tidy sees no use of it).
+using host::testing::PrintTo;  // NOLINT(misc-unused-using-decls)
+
 // The write end of the pipe in the child: each put back writes one 'p' to it.
 int reportFd = -1;
 
@@ -119,10 +123,6 @@ struct HandlerCase {
   const char* reported;
 };
 
-void PrintTo(const HandlerCase& c, std::ostream* os) {
-  *os << c.what;
-}
-
 int installedThen(const std::function<int()>& then) {
   installFatalSignalHandlers(putBack);
   return then();
@@ -207,8 +207,7 @@ TEST_P(Handlers, EndAsTheSignalSaysWithTheTerminalPutBack) {
   EXPECT_EQ(outcome.reported, c.reported);
 }
 
-INSTANTIATE_TEST_SUITE_P(FatalSignals, Handlers, ::testing::ValuesIn(handlerCases),
-                         [](const auto& caseInfo) { return testing::caseNameOf(caseInfo.param.what); });
+INSTANTIATE_TEST_SUITE_P(FatalSignals, Handlers, ::testing::ValuesIn(handlerCases), host::testing::caseName);
 
 volatile sig_atomic_t stops = 0;
 

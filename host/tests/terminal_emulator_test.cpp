@@ -50,7 +50,7 @@ TEST(TerminalEmulator, PlacesTextAndCursorWhereTheSequencesSay) {
 
 TEST(TerminalEmulator, ReadsBackTheCursorStateAndBells) {
   struct Case {
-    const char* name;
+    const char* what;
     const char* output;  // printf format
     int row, column;
     CursorShape shape;
@@ -77,7 +77,7 @@ TEST(TerminalEmulator, ReadsBackTheCursorStateAndBells) {
       {"no autowrap", "\\033[?7l\\033[2;79Habcd", 2, 80, CursorShape::Block, true, 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.what);
     TerminalEmulator t(80, 25, shell(std::string("printf '") + c.output + "'"));
     ASSERT_TRUE(t.waitForExit()) << t.screenDump();
     EXPECT_EQ(t.cursorRow(), c.row);
@@ -234,7 +234,7 @@ TEST(TerminalEmulator, SignalsReachARunningProgram) {
   // sendSignal, and Ctrl-C typed at the terminal: the child is in the terminal's foreground
   // group and starts with default dispositions whatever the test process ignores.
   struct Case {
-    const char* name;
+    const char* what;
     int signo;  // sent with sendSignal, or 0
     const char* typed;
     int expected;
@@ -243,7 +243,7 @@ TEST(TerminalEmulator, SignalsReachARunningProgram) {
       {"SIGTERM", SIGTERM, "", SIGTERM}, {"Ctrl-C", 0, "\x03", SIGINT}, {"Ctrl-\\", 0, "\x1c", SIGQUIT}};
   IgnoredSignal ignoreInterrupt(SIGINT), ignoreQuit(SIGQUIT);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.what);
     TerminalEmulator t(80, 25, shell("printf ready; exec sleep 60"));
     ASSERT_TRUE(t.waitForText(1, "ready")) << t.screenDump();
     EXPECT_FALSE(t.exited());

@@ -15,6 +15,10 @@
 namespace srec2zlt {
 namespace {
 
+// Parameterised cases show as their descriptions in failure messages (googletest looks the
+// printer up in the case's own namespace, so clang-tidy sees no use of it).
+using host::testing::PrintTo;  // NOLINT(misc-unused-using-decls)
+
 using testing::zeltaHexOf;
 
 class CollectingSink final : public BlockSink {
@@ -110,10 +114,6 @@ const ConversionCase conversionCases[] = {
     {"count 7E: 123 pairs, checksum cut", "S17E0000" + pairs(123) + "CS\r\n", zeltaHexOf(pairs(123))},
 };
 
-void PrintTo(const ConversionCase& c, std::ostream* os) {
-  *os << c.what;
-}
-
 class Conversion : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Conversion, InAnyBlockSize) {
@@ -124,8 +124,7 @@ TEST_P(Conversion, InAnyBlockSize) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Conversion, ::testing::ValuesIn(conversionCases),
-                         [](const auto& caseInfo) { return host::testing::caseNameOf(caseInfo.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, Conversion, ::testing::ValuesIn(conversionCases), host::testing::caseName);
 
 TEST(ConversionLayout, SizeFollowsPairCount) {
   for (std::size_t pairCount : {0u, 1u, 31u, 32u, 33u, 64u, 100u, 1000u}) {

@@ -13,6 +13,10 @@
 namespace srec2zlt {
 namespace {
 
+// Parameterised cases show as their descriptions in failure messages (googletest looks the
+// printer up in the case's own namespace, so clang-tidy sees no use of it).
+using host::testing::PrintTo;  // NOLINT(misc-unused-using-decls)
+
 // Splits input in blocks whose ends lie at the given offsets, then the end of the file. The
 // input has ended as soon as a block that holds a Ctrl-Z is in, and not before: no block is
 // read after that one, and without a Ctrl-Z every byte and the end of the file are read.
@@ -99,10 +103,6 @@ const LineCase lineCases[] = {
     {"a CR LF in the skipped rest ends it", longLine + std::string(300, 'y') + "\r\nS1", {longLine, "S1"}},
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) {
-  *os << c.what;
-}
-
 class LineSplitting : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(LineSplitting, WholeInput) {
@@ -120,8 +120,7 @@ TEST_P(LineSplitting, ByteByByte) {
   EXPECT_EQ(linesOf(input, everySplit(input).back()), GetParam().lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LineSplitting, ::testing::ValuesIn(lineCases),
-                         [](const auto& caseInfo) { return host::testing::caseNameOf(caseInfo.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, LineSplitting, ::testing::ValuesIn(lineCases), host::testing::caseName);
 
 TEST(LineSplitter, StorageHoldsTheLineOverWhatEarlierLongerLinesLeft) {
   // The storage is asked for at lines 2 and 4 only, so that lines 3 and 4 reach it together

@@ -23,6 +23,10 @@
 namespace srec2zlt::testing {
 namespace {
 
+// Parameterised cases show as their descriptions in failure messages (googletest looks the
+// printer up in the case's own namespace, so clang-tidy sees no use of it).
+using host::testing::PrintTo;  // NOLINT(misc-unused-using-decls)
+
 const std::string smallHex = "S0030000FC\r\nS1070000AABBCCDDEA\r\nS1050004ee11F7\r\nS9030000FC\r\n";
 const std::string smallZlt = "AABBCCDDee11";
 
@@ -176,10 +180,6 @@ struct FailureCase {
   std::function<void()> inChild;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) {
-  *os << c.what;
-}
-
 class Failures : public ::testing::TestWithParam<FailureCase> {};
 
 void writeHex(const TemporaryDirectory& dir) {
@@ -263,8 +263,7 @@ TEST_P(Failures, ReportOnStandardOutputAndStatus) {
   EXPECT_TRUE(isReport(run.standardOutput, GetParam().errorNumber));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Failures, ::testing::ValuesIn(failureCases),
-                         [](const auto& caseInfo) { return host::testing::caseNameOf(caseInfo.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, Failures, ::testing::ValuesIn(failureCases), host::testing::caseName);
 
 // A dangling link in the place of NAME.ZLT is followed, as the shell's > does.
 TEST_F(Program, DanglingLinkAsTheOutputCreatesTheFileItNames) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "default_signals.h"
 #include "host_faults.h"
 #include "test_support.h"
@@ -30,6 +31,10 @@
 
 namespace srec2zlt::testing {
 namespace {
+
+// Parameterised cases show as their descriptions in failure messages (googletest looks the
+// printer up in the case's own namespace, so clang-tidy sees no use of it).
+using host::testing::PrintTo;  // NOLINT(misc-unused-using-decls)
 
 const std::string title = " Pretvorba iz S recordov v ZELTA HEX format ";
 const std::string titleAsCaptured = "Pretvorba iz S recordov v ZELTA HEX format";  // without the end blanks
@@ -48,10 +53,6 @@ struct SignalCase {
   int exitStatus;        // -1: the run ends by the signal itself
   bool breakNotice;
 };
-
-void PrintTo(const SignalCase& c, std::ostream* os) {
-  *os << c.what;
-}
 
 const SignalCase signalCases[] = {
     {"interrupt_request_TERM", SIGTERM, false, 255, false},
@@ -115,8 +116,7 @@ TEST_P(Signals, EndAsTheSignalMeansAndPutTheModeBack) {
   EXPECT_TRUE(sameSettings(run.modeNow(), run.modeAtStart()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Situations, Signals, ::testing::ValuesIn(signalCases),
-                         [](const auto& caseInfo) { return std::string(caseInfo.param.what); });
+INSTANTIATE_TEST_SUITE_P(Situations, Signals, ::testing::ValuesIn(signalCases), host::testing::caseName);
 
 // ---------------------------------------------------------------------------------------------
 // A signal that lands while the ending puts the mode back: strace fails that tcsetattr with
@@ -409,10 +409,6 @@ struct ParallelCase {
   std::size_t atOnce;       // how many of the runs hold the terminal together
 };
 
-void PrintTo(const ParallelCase& c, std::ostream* os) {
-  *os << c.what;
-}
-
 const ParallelCase parallelCases[] = {
     {"make_j8", "make -s -j8 -f runs.mk PROGRAM={program}", 8},
     {"xargs_P4", "printf 'P%s\\n' 1 2 3 4 5 6 7 8 | xargs -P4 -n1 {program}", 4},
@@ -490,8 +486,7 @@ TEST_P(ParallelRuns, LeaveTheTerminalAsItWasInEveryRound) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Situations, ParallelRuns, ::testing::ValuesIn(parallelCases),
-                         [](const auto& caseInfo) { return std::string(caseInfo.param.what); });
+INSTANTIATE_TEST_SUITE_P(Situations, ParallelRuns, ::testing::ValuesIn(parallelCases), host::testing::caseName);
 
 }  // namespace
 }  // namespace srec2zlt::testing

@@ -28,7 +28,7 @@ struct Start {
 };
 
 struct Case {
-  std::string name;
+  std::string what;
   Start start;
   std::vector<Key> keys;
   std::string lineText;
@@ -45,10 +45,10 @@ void expectCases(const std::vector<Case>& cases) {
     editor.insertMode = c.start.insertMode;
     int bells = 0;
     for (const Key key : c.keys) bells += editor.handleKey(key) == Result::Bell;
-    EXPECT_EQ(editor.lineText, c.lineText) << c.name;
-    EXPECT_EQ(editor.linePos, c.linePos) << c.name;
-    EXPECT_EQ(editor.insertMode, c.insertMode) << c.name;
-    EXPECT_EQ(bells, c.bells) << c.name;
+    EXPECT_EQ(editor.lineText, c.lineText) << c.what;
+    EXPECT_EQ(editor.linePos, c.linePos) << c.what;
+    EXPECT_EQ(editor.insertMode, c.insertMode) << c.what;
+    EXPECT_EQ(bells, c.bells) << c.what;
   }
 }
 

@@ -43,6 +43,10 @@
 namespace zlt2bin {
 namespace {
 
+// Parameterised cases show as their descriptions in failure messages (googletest looks the
+// printer up in the case's own namespace, so clang-tidy sees no use of it).
+using host::testing::PrintTo;  // NOLINT(misc-unused-using-decls)
+
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
@@ -242,15 +246,11 @@ void expectCleanExit(const Outcome& run) {
 // Decoding: NAME.zlt in, pair lines on standard output and bytes in NAME.bin out.
 
 struct DecodingCase {
-  const char* name;
+  const char* what;
   std::string zlt;
   std::string pairLines;  // what follows the answered prompt on standard output
   std::string bin;
 };
-void PrintTo(const DecodingCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ProgramDecoding : public ::testing::TestWithParam<DecodingCase> {};
 
 TEST_P(ProgramDecoding, WritesPairLinesAndBytes) {
@@ -292,9 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "41 65 \r\n", "\x41"},
         DecodingCase{"input ends with line end", "41\r\n", "41 65 \r\n", "\x41"},
         DecodingCase{"empty input", "", "", ""}),
-    [](const ::testing::TestParamInfo<DecodingCase>& caseInfo) {
-      return host::testing::caseNameOf(caseInfo.param.name);
-    });
+    host::testing::caseName);
 
 TEST(ProgramFiles, MissingInputIsCreatedEmptyAndReadAsEmpty) {
   Sandbox box;
@@ -334,16 +332,12 @@ TEST(ProgramFiles, ShorterExistingOutputIsOverwrittenFromItsStart) {
 // Existing names are found without regard to case, directory by directory, and a file that
 // does not exist yet gets the stem as typed with the tool's own extension.
 struct NameCase {
-  const char* name;
+  const char* what;
   std::string stem;
   std::vector<std::pair<std::string, std::string>> files;  // put before the run
   std::vector<std::string> tree;                           // after the run
   std::string binPath;                                     // holds 0x4F afterwards
 };
-void PrintTo(const NameCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ProgramNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ProgramNames, FindsAndCreatesTheRightFiles) {
@@ -380,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"PROG.bin", "PROG.zlt", "sub/", "sub/keep"},
                  "PROG.bin"},
         NameCase{"blanks around the stem", "  PROG  ", {{"PROG.zlt", "4F"}}, {"PROG.bin", "PROG.zlt"}, "PROG.bin"}),
-    [](const ::testing::TestParamInfo<NameCase>& caseInfo) { return host::testing::caseNameOf(caseInfo.param.name); });
+    host::testing::caseName);
 
 // A dangling symbolic link in the place of either file is followed, as the shell's > does: the
 // file it names is created.
@@ -433,14 +427,10 @@ TEST(ProgramFiles, RemovedWorkingDirectoryKeepsAbsoluteStemsWorking) {
 // Each byte of standard input acts as the key with its code; standard output gets the edited
 // line once, whole, when Enter ends it.
 struct AnswerCase {
-  const char* name;
+  const char* what;
   std::string input;
   std::string shownLine;
 };
-void PrintTo(const AnswerCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ProgramAnswer : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(ProgramAnswer, ShowsTheEditedLineAndUsesItsStem) {
@@ -463,9 +453,7 @@ INSTANTIATE_TEST_SUITE_P(Program, ProgramAnswer,
                                            AnswerCase{"escape", "JUNK\x1BPROG\r", "PROG"},
                                            AnswerCase{"left arrows then overwrite", "PRXX\x1D\x1DOG\r", "PROG"},
                                            AnswerCase{"line feed does nothing", "PR\nOG\r", "PROG"}),
-                         [](const ::testing::TestParamInfo<AnswerCase>& caseInfo) {
-                           return host::testing::caseNameOf(caseInfo.param.name);
-                         });
+                         host::testing::caseName);
 
 TEST(ProgramDialogue, RejectedLineIsFollowedByRedoFromStartAndThePromptAgain) {
   struct Case {
@@ -530,13 +518,9 @@ bool runTool(const std::vector<std::string>& arguments) {
 }
 
 struct RoundTripCase {
-  const char* name;
+  const char* what;
   std::string (*bytes)();
 };
-void PrintTo(const RoundTripCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 std::string oneByte() {
   return "\x5A";
 }
@@ -592,7 +576,7 @@ INSTANTIATE_TEST_SUITE_P(Program, ProgramRoundTrip,
                                            RoundTripCase{"one_line_and_one", oneLineAndOne},
                                            RoundTripCase{"every_value_both_ways", everyValueBothWays},
                                            RoundTripCase{"slice_of_a_program", sliceOfTheProgram}),
-                         [](const ::testing::TestParamInfo<RoundTripCase>& caseInfo) { return caseInfo.param.name; });
+                         host::testing::caseName);
 
 // ---------------------------------------------------------------------------------------------
 // Failure reports: exit status 0, the report as the last bytes of standard output, no closing
@@ -624,15 +608,11 @@ TEST(ProgramFailureReport, StandardInputEndingBeforeACarriageReturnEndsAtTheProm
 // Names refused before either file is touched: the files of that name stay as they were and
 // nothing is created.
 struct RefusedNameCase {
-  const char* name;
+  const char* what;
   std::string stem;
   std::vector<std::pair<std::string, std::string>> files;
   std::string text;
 };
-void PrintTo(const RefusedNameCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ProgramRefusedName : public ::testing::TestWithParam<RefusedNameCase> {};
 
 TEST_P(ProgramRefusedName, ReportsAndTouchesNothing) {
@@ -660,9 +640,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedNameCase{"missing directory", "nodir/PROG", {}, "Path not found"},
         RefusedNameCase{"missing directory with backslash", "nodir\\PROG", {}, "Path not found"},
         RefusedNameCase{"file as directory", "PLAIN/PROG", {{"PLAIN", "not a directory"}}, "Path not found"}),
-    [](const ::testing::TestParamInfo<RefusedNameCase>& caseInfo) {
-      return host::testing::caseNameOf(caseInfo.param.name);
-    });
+    host::testing::caseName);
 
 TEST(ProgramFailureReport, DirectoryNamedAsTheInputIsRefused) {
   Sandbox box;
@@ -767,13 +745,13 @@ TEST(ProgramFailureReport, FailedReadIsADeviceError) {
 // waiting in the open, where Ctrl-C would still be a key.
 TEST(ProgramFailureReport, NamedPipesEndWithAReportInsteadOfWaiting) {
   struct Case {
-    const char* name;
+    const char* what;
     const char* pipe;
     const char* text;
   };
   for (const Case& c : {Case{"input", "PROG.zlt", "Path/File access error"},
                         Case{"output without a reader", "PROG.bin", "Device unavailable"}}) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.what);
     Sandbox box;
     if (std::string(c.pipe) != "PROG.zlt") box.put("PROG.zlt", "4F");
     ASSERT_EQ(::mkfifo((box / c.pipe).c_str(), 0600), 0);
@@ -796,7 +774,7 @@ bool loadAddressCanBeFixed() {
 // program was loaded, so with the load address held still it is the same for every step.
 TEST(ProgramFailureReport, LocationNamesTheFailingStep) {
   struct Step {
-    const char* name;
+    const char* what;
     void (*prepare)(Sandbox&);
     std::string input;
     std::string text;
@@ -823,7 +801,7 @@ TEST(ProgramFailureReport, LocationNamesTheFailingStep) {
   std::set<std::string> highs;
   std::set<std::string> lows;
   for (const Step& step : steps) {
-    SCOPED_TRACE(step.name);
+    SCOPED_TRACE(step.what);
     std::optional<std::string> low;
     for (bool fixed : {false, true}) {
       Sandbox box;

@@ -21,6 +21,10 @@
 namespace zlt2bin {
 namespace {
 
+// Parameterised cases show as their descriptions in failure messages (googletest looks the
+// printer up in the case's own namespace, so clang-tidy sees no use of it).
+using host::testing::PrintTo;  // NOLINT(misc-unused-using-decls)
+
 // A terminal of its own for the bytes of one screen, with no pty and no process.
 class VirtualTerminal {
  public:
@@ -163,15 +167,11 @@ struct Listing {
 };
 
 struct GatheringCase {
-  const char* name;
+  const char* what;
   int columns;
   int rows;
   bool functionKeyLine;  // row R holds the labels, so scrolls need a region
 };
-
-std::ostream& operator<<(std::ostream& out, const GatheringCase& c) {
-  return out << c.name;
-}
 
 class GatheredListing : public ::testing::TestWithParam<GatheringCase> {};
 
@@ -233,9 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, GatheredListing,
                                            GatheringCase{"40x12 with the function-key line", 40, 12, true},
                                            GatheringCase{"80x25 with the function-key line", 80, 25, true},
                                            GatheringCase{"254x80 with the function-key line", 254, 80, true}),
-                         [](const ::testing::TestParamInfo<GatheringCase>& caseInfo) {
-                           return host::testing::caseNameOf(caseInfo.param.name);
-                         });
+                         host::testing::caseName);
 
 // A screen whose size was not read from the terminal (80 x 25 assumed) may not end at the
 // terminal's last row: its scrolls keep to a region even while row R is blank.
@@ -258,15 +256,11 @@ TEST(ScreenRendering, AnAssumedSizeScrollsInsideARegion) {
 }
 
 struct ResizeCase {
-  const char* name;
+  const char* what;
   int columns;
   int rows;
   int cursorRow;  // where the model's cursor stands after the change
 };
-
-std::ostream& operator<<(std::ostream& out, const ResizeCase& c) {
-  return out << c.name;
-}
 
 class ScreenResize : public ::testing::TestWithParam<ResizeCase> {};
 
@@ -312,9 +306,7 @@ TEST_P(ScreenResize, KeepsTheCursorRowAndDrawsEverythingAnew) {
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreenResize,
                          ::testing::Values(ResizeCase{"smaller", 40, 12, 11}, ResizeCase{"taller", 100, 40, 24},
                                            ResizeCase{"wider than 254", 300, 25, 24}),
-                         [](const ::testing::TestParamInfo<ResizeCase>& caseInfo) {
-                           return host::testing::caseNameOf(caseInfo.param.name);
-                         });
+                         host::testing::caseName);
 
 }  // namespace
 }  // namespace zlt2bin

@@ -192,7 +192,7 @@ TEST(ScreenSession, PromptOnTheFirstRowAndTypingWrapsAtTheRowEnd) {
 
 TEST(ScreenSession, EditorKeysFromTheTerminal) {
   struct Case {
-    const char* name;
+    const char* what;
     std::vector<std::string> typed;  // typed one after the other, with a pause between them
     std::string line;                // the input line on the screen afterwards, behind the prompt
     int position;                    // linePos: the cursor stands at column 59 + position
@@ -223,7 +223,7 @@ TEST(ScreenSession, EditorKeysFromTheTerminal) {
       {"Ctrl+G and Ctrl+L sound the bell", {"AB" + ctrlG + ctrlL + "!"}, "AB!", 3, 2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
     TerminalEmulator t(80, 25, {toolPath()}, inDirectory(dir.path()));
     ASSERT_TRUE(promptReady(t, 1, 59));
@@ -457,7 +457,7 @@ int closingPromptRow(const TerminalEmulator& t) {
 TEST(ScreenEnding, FailureAfterAPairLineReportsAndWaitsForAnyKey) {
   // NAME.bin is /dev/full: the first byte's pair line is shown, then its write fails.
   struct Case {
-    const char* name;
+    const char* what;
     std::string key;
   };
   const Case cases[] = {
@@ -468,7 +468,7 @@ TEST(ScreenEnding, FailureAfterAPairLineReportsAndWaitsForAnyKey) {
       {"Ctrl+C", ctrlC},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
     writeFile(dir.path() / "NAME.zlt", "4F50");
     fs::create_symlink("/dev/full", dir.path() / "NAME.bin");
@@ -537,7 +537,7 @@ TEST(ScreenEnding, KeysTypedBeforeTheClosingPromptDoNotEndItsWait) {
 
 TEST(ScreenEnding, CtrlCAtThePromptBreaksRightAfterTheTypedText) {
   struct Case {
-    const char* name;
+    const char* what;
     std::string typed;
     int columns;
     std::vector<std::string> rows;  // rows 1 onward, trimmed, up to the closing prompt
@@ -552,7 +552,7 @@ TEST(ScreenEnding, CtrlCAtThePromptBreaksRightAfterTheTypedText) {
       {"40 columns", "AB", 40, {trimmed(p.substr(0, 40)), p.substr(40) + "AB*Break*", std::string(closingPrompt)}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
     TerminalEmulator t(c.columns, 25, {toolPath()}, inDirectory(dir.path()));
     ASSERT_TRUE(promptReady(t, c.columns == 80 ? 1 : 2, c.columns == 80 ? 59 : 19));
@@ -574,7 +574,7 @@ TEST(ScreenEnding, CtrlCAtThePromptBreaksRightAfterTheTypedText) {
 
 TEST(ScreenEnding, SignalsEndTheRunByThatSignalWithTheTerminalPutBack) {
   struct Case {
-    const char* name;
+    const char* what;
     int signo;
     bool typedCtrlC;      // Ctrl+C typed (the terminal raises SIGINT), else the signal is sent
     bool duringDecoding;  // else at the prompt
@@ -591,7 +591,7 @@ TEST(ScreenEnding, SignalsEndTheRunByThatSignalWithTheTerminalPutBack) {
   std::string big;
   for (int i = 0; i < (1 << 20); ++i) big += "4F";
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
     writeFile(dir.path() / "NAME.zlt", big);
     TerminalEmulator t(80, 25, {toolPath()}, inDirectory(dir.path()));
@@ -636,7 +636,7 @@ TEST(ScreenEnding, SignalsEndTheRunByThatSignalWithTheTerminalPutBack) {
 
 TEST(ScreenEnding, RedirectedStandardOutputGetsTheDialogueAndTheScreenOnlyTheTypedLine) {
   struct Case {
-    const char* name;
+    const char* what;
     bool outputIsFull;  // NAME.bin is /dev/full
     std::string typed;
     std::vector<std::string> screenRows;  // rows 1 onward, trimmed
@@ -665,7 +665,7 @@ TEST(ScreenEnding, RedirectedStandardOutputGetsTheDialogueAndTheScreenOnlyTheTyp
        {3, 1}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
     writeFile(dir.path() / "NAME.zlt", "4F50");
     if (c.outputIsFull) fs::create_symlink("/dev/full", dir.path() / "NAME.bin");

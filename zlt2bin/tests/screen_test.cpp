@@ -12,6 +12,10 @@
 namespace zlt2bin {
 namespace {
 
+// Parameterised cases show as their descriptions in failure messages (googletest looks the
+// printer up in the case's own namespace, so clang-tidy sees no use of it).
+using host::testing::PrintTo;  // NOLINT(misc-unused-using-decls)
+
 struct ScreenFixture : ::testing::Test {
   PendingOutput out;
   Screen screen{10, 5, TerminalKind::Standard, out};
@@ -67,15 +71,11 @@ TEST_F(ScreenFixture, LineEndOnTheLastScrollRowScrollsRowsAboveButNeverTheBottom
 }
 
 struct CursorCase {
-  const char* name;
+  const char* what;
   int startRow, startColumn;
   std::string codes;
   int row, column;
 };
-
-void PrintTo(const CursorCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class ControlCodes : public ScreenFixture, public ::testing::WithParamInterface<CursorCase> {};
 
@@ -83,8 +83,8 @@ TEST_P(ControlCodes, MoveTheCursor) {
   const CursorCase& c = GetParam();
   screen.moveCursor(c.startRow, c.startColumn);
   screen.putText(c.codes);
-  EXPECT_EQ(screen.cursorRow(), c.row) << c.name;
-  EXPECT_EQ(screen.cursorColumn(), c.column) << c.name;
+  EXPECT_EQ(screen.cursorRow(), c.row) << c.what;
+  EXPECT_EQ(screen.cursorColumn(), c.column) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         CursorCase{"up stops at row 1", 1, 4, "\x1e", 1, 4}, CursorCase{"down", 2, 3, "\x1f", 3, 3},
         CursorCase{"down stops at the last region row", 4, 4, "\x1f", 4, 4},
         CursorCase{"CR and LF are line ends", 2, 5, "\r\n", 4, 1}),
-    [](const auto& caseInfo) { return host::testing::caseNameOf(caseInfo.param.name); });
+    host::testing::caseName);
 
 TEST_F(ScreenFixture, FormFeedBlanksTheRegionOnly) {
   screen.putText("one\r\ntwo");

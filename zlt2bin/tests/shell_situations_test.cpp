@@ -281,7 +281,7 @@ TEST(ShellSituations, CtrlCOnALaggingTerminalDiscardsNoOutput) {
 
 TEST(ShellSituations, PlainTextBehindAFullRowKeepsEveryCharacter) {
   struct Case {
-    const char* name;
+    const char* what;
     int columns;
     std::string typed;
     std::vector<std::string> rows;  // rows 1 onward, trimmed, after the key
@@ -298,7 +298,7 @@ TEST(ShellSituations, PlainTextBehindAFullRowKeepsEveryCharacter) {
        {p.substr(0, 31), p.substr(31) + "*Bre", "ak*", std::string(closingPrompt), ""}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
     TerminalEmulator t(c.columns, 25, {toolPath()}, inDirectory(dir.path()));
     ASSERT_TRUE(promptReady(t));
