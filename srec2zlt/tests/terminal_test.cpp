@@ -12,17 +12,14 @@
 #include <string>
 
 #include "test_support.h"
+#include "text_search.h"
 
 namespace srec2zlt::testing {
 namespace {
 
-const std::string title = " Pretvorba iz S recordov v ZELTA HEX format ";
+using host::testing::countOf;
 
-std::size_t countOf(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
+const std::string title = " Pretvorba iz S recordov v ZELTA HEX format ";
 
 void expectModePutBack(const TerminalRun& run) {
   EXPECT_TRUE(sameSettings(run.modeNow(), run.modeAtStart()));

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "terminal_emulator.h"
+#include "terminal_runs.h"
 #include "test_files.h"
 
 namespace zlt2bin::testing {
@@ -16,7 +17,6 @@ namespace {
 
 using namespace host::testing;
 
-constexpr std::string_view prompt = "Vpisi ime fajla, ki ga hoces pretvoriti (brez ekstenzije) ";
 constexpr int firstInputColumn = 59;
 
 struct Outcome {
@@ -30,9 +30,7 @@ struct Outcome {
 // ("[C", position 2).
 void expectAfterSilence(std::chrono::milliseconds silence, const Outcome& expected) {
   TemporaryDirectory dir("zlt2bin-escape");
-  TerminalOptions options;
-  options.workingDirectory = dir.path();
-  TerminalEmulator t(80, 25, {ZLT2BIN_PATH}, options);
+  TerminalEmulator t(80, 25, {toolPath()}, inDirectory(dir.path()));
   const auto editorShows = [&t](std::string_view line, int linePos) {
     std::string row = std::string(prompt) + std::string(line);
     row.erase(row.find_last_not_of(' ') + 1);

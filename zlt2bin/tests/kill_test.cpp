@@ -18,18 +18,14 @@
 
 #include "child_process.h"
 #include "test_files.h"
+#include "text_search.h"
 
 namespace {
 
+using host::testing::countOf;
 using host::testing::readFileOrEmpty;
 using host::testing::TemporaryDirectory;
 using host::testing::writeFile;
-
-std::size_t countOf(const std::string& text, const std::string& piece) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
-  return count;
-}
 
 // A run of BIG.zlt (40000 lines of 32 pairs) without a controlling terminal, its standard output
 // a pipe that the test reads; BIG.bin holds olderOutput before the run.

@@ -870,19 +870,13 @@ TEST(ProgramFailureReport, TooManyOpenFilesFailsTheOutputOpen) {
 // Standard handles that the shell closed (<&-, >&-), on a terminal: each is opened on /dev/null
 // before anything else, so that neither the terminal nor a file takes its number.
 
+using host::testing::inDirectory;
 using host::testing::TerminalEmulator;
-using host::testing::TerminalOptions;
-
-TerminalOptions inWork(const Sandbox& box) {
-  TerminalOptions options;
-  options.workingDirectory = box.work();
-  return options;
-}
 
 TEST(ProgramClosedHandles, ClosedStandardInputEndsThePromptAtOnce) {
   Sandbox box;
   box.put("PROG.zlt", "4F");
-  TerminalOptions options = inWork(box);
+  host::testing::TerminalOptions options = inDirectory(box.work());
   options.standardOutput = box / "out.txt";
   TerminalEmulator t(80, 25, {"/bin/sh", "-c", "exec \"$0\" <&-", zlt2binPath}, options);
   ASSERT_TRUE(t.waitForExit(std::chrono::seconds(5))) << "the run waits for keys\n" << t.screenDump();
@@ -894,7 +888,7 @@ TEST(ProgramClosedHandles, ClosedStandardInputEndsThePromptAtOnce) {
 TEST(ProgramClosedHandles, ClosedStandardOutputLosesItsBytes) {
   Sandbox box;
   box.put("PROG.zlt", "4F");
-  TerminalEmulator t(80, 25, {"/bin/sh", "-c", "exec \"$0\" >&-", zlt2binPath}, inWork(box));
+  TerminalEmulator t(80, 25, {"/bin/sh", "-c", "exec \"$0\" >&-", zlt2binPath}, inDirectory(box.work()));
   // With standard output redirected the editor waits at the start of row 1, its cursor shaped
   // for overwrite mode, which also says that the keyboard is in raw mode.
   ASSERT_TRUE(t.waitFor([&] {

@@ -16,6 +16,7 @@
 
 #include "file_descriptor.h"
 #include "terminal_emulator.h"
+#include "terminal_runs.h"
 #include "test_files.h"
 
 namespace zlt2bin::testing {
@@ -23,21 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace host::testing;
-
-constexpr std::string_view prompt = "Vpisi ime fajla, ki ga hoces pretvoriti (brez ekstenzije) ";
-
-TerminalOptions inDirectory(const fs::path& directory) {
-  TerminalOptions options;
-  options.workingDirectory = directory;
-  return options;
-}
-
-// The prompt is shown and the editor waits for a key with the cursor at row 1, column 59.
-bool promptReady(TerminalEmulator& t) {
-  return t.waitFor([&] {
-    return t.screenContains("(brez ekstenzije)") && t.cursorVisible() && t.cursorRow() == 1 && t.cursorColumn() == 59;
-  });
-}
 
 // The status flags of the process's descriptor for the file named name, as its fdinfo gives
 // them; nullopt when it holds no such descriptor.
@@ -59,9 +45,9 @@ TEST(RunConditions, AWindowSizeTheTerminalCannotTellGivesEightyColumns) {
   TemporaryDirectory dir;
   // The pty reports 0 x 0, as a serial line does, when zlt2bin takes the shell's place; the
   // emulator itself is wider, so a row of another length would show.
-  TerminalEmulator t(100, 30, {"/bin/sh", "-c", "stty cols 0 rows 0 && exec \"$0\"", ZLT2BIN_PATH},
+  TerminalEmulator t(100, 30, {"/bin/sh", "-c", "stty cols 0 rows 0 && exec \"$0\"", toolPath()},
                      inDirectory(dir.path()));
-  ASSERT_TRUE(promptReady(t)) << t.screenDump();
+  ASSERT_TRUE(promptReady(t, 1, 59)) << t.screenDump();
   t.type(std::string(25, 'a'));
   ASSERT_TRUE(t.waitFor([&] { return t.cursorRow() == 2 && t.cursorColumn() == 4; })) << t.screenDump();
   EXPECT_EQ(t.trimmedRowText(1), std::string(prompt) + std::string(22, 'a')) << t.screenDump();
@@ -79,8 +65,8 @@ TEST(RunConditions, AnInheritedVminAndVtimeGiveWayToOneByteWithoutATimer) {
   TemporaryDirectory dir;
   TerminalOptions options = inDirectory(dir.path());
   options.settings = settings;
-  TerminalEmulator t(80, 25, {ZLT2BIN_PATH}, options);
-  ASSERT_TRUE(promptReady(t)) << t.screenDump();
+  TerminalEmulator t(80, 25, {toolPath()}, options);
+  ASSERT_TRUE(promptReady(t, 1, 59)) << t.screenDump();
   const termios atThePrompt = t.currentSettings();
   EXPECT_EQ(atThePrompt.c_cc[VMIN], 1);
   EXPECT_EQ(atThePrompt.c_cc[VTIME], 0);
@@ -97,8 +83,8 @@ TEST(RunConditions, CursorDownInsideAPairMovesTheListingDown) {
   writeFile(dir / "PROG.zlt",
             "2\x1f"
             "4F");
-  TerminalEmulator t(80, 25, {ZLT2BIN_PATH}, inDirectory(dir.path()));
-  ASSERT_TRUE(promptReady(t)) << t.screenDump();
+  TerminalEmulator t(80, 25, {toolPath()}, inDirectory(dir.path()));
+  ASSERT_TRUE(promptReady(t, 1, 59)) << t.screenDump();
   t.type("PROG\r");
   ASSERT_TRUE(t.waitForExit()) << t.screenDump();
   EXPECT_EQ(t.trimmedRowText(2), "2") << t.screenDump();
@@ -124,7 +110,7 @@ TEST(RunConditions, TheFilesAreReadAndWrittenInBlockingMode) {
   TerminalOptions options = inDirectory(dir.path());
   options.standardInput = dir / "answer";
   options.standardOutput = listing;
-  TerminalEmulator t(80, 25, {ZLT2BIN_PATH}, options);
+  TerminalEmulator t(80, 25, {toolPath()}, options);
 
   // The first pair line comes after the prompt and the answer: both files are open by then.
   const std::size_t answered = prompt.size() + 6;

@@ -15,7 +15,9 @@
 
 #include "proc_readers.h"
 #include "terminal_emulator.h"
+#include "terminal_runs.h"
 #include "test_files.h"
+#include "text_search.h"
 
 namespace zlt2bin::testing {
 namespace {
@@ -23,9 +25,6 @@ namespace {
 using namespace host::testing;
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view prompt = "Vpisi ime fajla, ki ga hoces pretvoriti (brez ekstenzije) ";
-constexpr std::string_view closingPrompt = "Hit any key to return to system";
 
 // Keys as xterm sends them.
 const std::string keyUp = "\x1b[A";
@@ -44,33 +43,9 @@ const std::string ctrlT = "\x14";
 // Longer than the 100 ms in which a lone Esc could still turn into a key sequence.
 constexpr std::chrono::milliseconds lonePause = 250ms;
 
-std::string toolPath() {
-  return ZLT2BIN_PATH;
-}
-
-// The closing prompt's pause is over and the program sleeps waiting for a key: keys typed before
-// it have been discarded by now, or the wait would have ended at once.
-::testing::AssertionResult waitsForTheClosingKey(TerminalEmulator& t) {
-  if (t.waitFor([&] { return t.exited() || waitsForInput(t.pid()); }) && !t.exited())
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the closing prompt does not wait for a key; " << t.exitDescription();
-}
-
-TerminalOptions inDirectory(const fs::path& directory) {
-  TerminalOptions options;
-  options.workingDirectory = directory;
-  return options;
-}
-
 std::string trimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
-}
-
-std::size_t countOf(std::string_view text, std::string_view part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
-  return count;
 }
 
 // The bytes as srec2zlt lays them out: two hex digits each, 32 pairs to a line ended by CR LF.
@@ -96,18 +71,6 @@ std::string pairLineText(unsigned char byte) {
   return text;
 }
 
-// The prompt is on the screen and the editor waits for a key with the cursor at row, column.
-// Raw mode is set before the screen is cleared, so keys typed from here on reach the editor.
-::testing::AssertionResult promptReady(TerminalEmulator& t, int row, int column) {
-  const bool ready = t.waitFor([&] {
-    return t.screenContains("(brez ekstenzije)") && t.cursorVisible() && t.cursorRow() == row &&
-           t.cursorColumn() == column;
-  });
-  if (ready) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "no prompt with the cursor at row " << row << ", column " << column << "\n"
-                                       << t.screenDump();
-}
-
 ::testing::AssertionResult editorWaitsAt(TerminalEmulator& t, int row, int column) {
   if (t.waitFor([&] { return t.cursorVisible() && t.cursorRow() == row && t.cursorColumn() == column; })) {
     return ::testing::AssertionSuccess();
@@ -117,14 +80,10 @@ std::string pairLineText(unsigned char byte) {
                                        << t.screenDump();
 }
 
-// After any ending: the terminal's mode as before the run, the cursor shown with its shape
-// reset (DECSCUSR 0 reads back as the default block), the last row blank.
-void expectTerminalPutBack(const TerminalEmulator& t) {
-  EXPECT_TRUE(sameSettings(t.initialSettings(), t.currentSettings()))
-      << settingsDifference(t.initialSettings(), t.currentSettings());
-  EXPECT_TRUE(t.cursorVisible()) << t.screenDump();
-  EXPECT_EQ(t.cursorShape(), CursorShape::Block) << t.screenDump();
+// After any ending: row R, the screen's last row, blank again, and the terminal put back.
+void expectEndedClean(TerminalEmulator& t) {
   EXPECT_EQ(t.trimmedRowText(t.rows()), "") << t.screenDump();
+  expectTerminalPutBack(t);
 }
 
 bool isReportLine(const std::string& line, std::string_view text) {
@@ -363,7 +322,7 @@ TEST(ScreenSession, RejectedLineLeavesAnEmptyRowThenRedoFromStartAndThePromptAga
   EXPECT_TRUE(fs::exists(dir.path() / "P.bin"));
   EXPECT_EQ(t.trimmedRowText(4), std::string(prompt) + "P");
   EXPECT_EQ(t.trimmedRowText(5), "");
-  expectTerminalPutBack(t);
+  expectEndedClean(t);
 }
 
 // ---- pair lines ----
@@ -422,7 +381,7 @@ TEST(ScreenSession, PairLinesFollowTheStemAndScrollOnceTheRegionIsFull) {
     const int lastShown = std::min<int>(c.rows - 1, promptRows + c.pairs + 1);
     EXPECT_EQ(t.cursorRow(), lastShown);
     EXPECT_EQ(t.cursorColumn(), 1);
-    expectTerminalPutBack(t);
+    expectEndedClean(t);
   }
 }
 
@@ -494,7 +453,7 @@ TEST(ScreenEnding, FailureAfterAPairLineReportsAndWaitsForAnyKey) {
     EXPECT_EQ(t.trimmedRowText(6), closingPrompt) << t.screenDump();
     EXPECT_EQ(t.cursorRow(), 7) << "a line end follows the key";
     EXPECT_EQ(t.cursorColumn(), 1);
-    expectTerminalPutBack(t);
+    expectEndedClean(t);
   }
 }
 
@@ -532,7 +491,7 @@ TEST(ScreenEnding, KeysTypedBeforeTheClosingPromptDoNotEndItsWait) {
   t.type("k");
   ASSERT_TRUE(t.waitForExit()) << t.screenDump();
   EXPECT_EQ(t.exitStatus(), 0) << t.exitDescription();
-  expectTerminalPutBack(t);
+  expectEndedClean(t);
 }
 
 TEST(ScreenEnding, CtrlCAtThePromptBreaksRightAfterTheTypedText) {
@@ -568,7 +527,7 @@ TEST(ScreenEnding, CtrlCAtThePromptBreaksRightAfterTheTypedText) {
     ASSERT_TRUE(t.waitForExit()) << t.screenDump();
     EXPECT_EQ(t.exitStatus(), 0) << t.exitDescription();
     EXPECT_TRUE(fs::is_empty(dir.path()));
-    expectTerminalPutBack(t);
+    expectEndedClean(t);
   }
 }
 
@@ -617,7 +576,7 @@ TEST(ScreenEnding, SignalsEndTheRunByThatSignalWithTheTerminalPutBack) {
     }
     ASSERT_TRUE(t.waitForExit()) << t.screenDump();
     EXPECT_EQ(t.termSignal(), c.signo) << t.exitDescription();
-    expectTerminalPutBack(t);
+    expectEndedClean(t);
 
     if (!c.duringDecoding) {
       EXPECT_FALSE(fs::exists(dir.path() / "NAME.bin"));
@@ -694,7 +653,7 @@ TEST(ScreenEnding, RedirectedStandardOutputGetsTheDialogueAndTheScreenOnlyTheTyp
     EXPECT_FALSE(t.screenContains("Redo")) << t.screenDump();
     EXPECT_EQ(t.bellCount(), 0) << "the bell is a byte on standard output";
     EXPECT_EQ(std::make_pair(t.cursorRow(), t.cursorColumn()), c.cursorAfter) << t.screenDump();
-    expectTerminalPutBack(t);
+    expectEndedClean(t);
   }
 }
 
@@ -719,7 +678,7 @@ TEST(ScreenEnding, TheFunctionKeyLineIsBlankedBeforeAReportReachesTheLastRow) {
   t.type("x");
   ASSERT_TRUE(t.waitForExit()) << t.screenDump();
   EXPECT_EQ(t.findRow("8       9"), 0) << t.screenDump();
-  expectTerminalPutBack(t);
+  expectEndedClean(t);
 }
 
 }  // namespace

@@ -37,7 +37,9 @@
 #include "polling.h"
 #include "proc_readers.h"
 #include "terminal_emulator.h"
+#include "terminal_runs.h"
 #include "test_files.h"
+#include "text_search.h"
 #include "tmux_shell.h"
 
 namespace zlt2bin::testing {
@@ -48,26 +50,7 @@ using namespace host::testing;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view prompt = "Vpisi ime fajla, ki ga hoces pretvoriti (brez ekstenzije) ";
-constexpr std::string_view closingPrompt = "Hit any key to return to system";
 const std::string ctrlC = "\x03";
-
-// Keys typed before the closing prompt's pause has ended are discarded: a key counts only once
-// the program waits for it.
-::testing::AssertionResult waitingForTheClosingKey(TerminalEmulator& t) {
-  if (t.waitFor([&] { return waitsForInput(t.pid()); })) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the closing prompt does not wait for a key; " << t.exitDescription();
-}
-
-std::string toolPath() {
-  return ZLT2BIN_PATH;
-}
-
-std::size_t countOf(std::string_view text, std::string_view part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
 
 // n pairs "4F", each shown as the pair line "4F 79" and written as the byte 0x4F.
 void writePairs(const fs::path& path, std::size_t n) {
@@ -85,39 +68,11 @@ void noCoreFiles() {
 
 // ---- the pty + libvterm harness ----
 
-TerminalOptions inDirectory(const fs::path& directory) {
-  TerminalOptions options;
-  options.workingDirectory = directory;
-  return options;
-}
-
-::testing::AssertionResult promptReady(TerminalEmulator& t) {
-  if (t.waitFor([&] { return t.screenContains("(brez ekstenzije)") && t.cursorVisible(); })) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << "no prompt\n" << t.screenDump();
-}
-
 // The editor waits for a key (its cursor is shown again after the start hid it) while the
 // prompt went to standard output.
 ::testing::AssertionResult editorWaiting(TerminalEmulator& t) {
   if (t.waitFor([&] { return !t.output().empty() && t.cursorVisible(); })) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "the editor does not wait\n" << t.screenDump();
-}
-
-// After the run: the mode as before, the cursor shown, and the next program's output meets a
-// terminal that wraps long lines and scrolls the whole screen.
-void expectTerminalPutBack(TerminalEmulator& t) {
-  EXPECT_TRUE(sameSettings(t.initialSettings(), t.currentSettings()))
-      << settingsDifference(t.initialSettings(), t.currentSettings());
-  EXPECT_TRUE(t.cursorVisible()) << t.screenDump();
-  const int rows = t.rows();
-  // A scroll region left behind would keep the top row in place on a line feed at the bottom.
-  t.feedScreen("\x1b[H\x1b[2JTOP\x1b[" + std::to_string(rows) + ";1H\n");
-  EXPECT_EQ(t.trimmedRowText(1), "") << "a scroll region was left behind\n" << t.screenDump();
-  const std::string longLine(static_cast<std::size_t>(t.columns() + 10), 'W');
-  t.feedScreen("\x1b[H\x1b[2J" + longLine);
-  EXPECT_EQ(t.trimmedRowText(2), std::string(10, 'W')) << "autowrap is off\n" << t.screenDump();
 }
 
 TEST(ShellSituations, EverySignalThatEndsARunPutsTheTerminalBackAndEndsItByThatSignal) {
@@ -180,7 +135,7 @@ TEST(ShellSituations, ASettingAnotherProgramChangedDuringTheRunStaysAfterIt) {
     if (c.signo == 0) {
       t.type(ctrlC);
       ASSERT_TRUE(t.waitForText(closingPrompt)) << t.screenDump();
-      ASSERT_TRUE(waitingForTheClosingKey(t));
+      ASSERT_TRUE(waitsForTheClosingKey(t));
       t.type("q");
     } else {
       t.sendSignal(c.signo);
@@ -218,7 +173,7 @@ TEST(ShellSituations, SignalsTheCallerIgnoredStayIgnored) {
   ASSERT_FALSE(t.exited()) << t.exitDescription();
   t.type("AB" + ctrlC);
   ASSERT_TRUE(t.waitForText(closingPrompt)) << t.screenDump();
-  ASSERT_TRUE(waitingForTheClosingKey(t));
+  ASSERT_TRUE(waitsForTheClosingKey(t));
   t.type("q");
   ASSERT_TRUE(t.waitForExit()) << t.screenDump();
   EXPECT_EQ(t.exitStatus(), 0) << t.exitDescription();
@@ -304,7 +259,7 @@ TEST(ShellSituations, PlainTextBehindAFullRowKeepsEveryCharacter) {
     ASSERT_TRUE(promptReady(t));
     t.type(c.typed + ctrlC);
     ASSERT_TRUE(t.waitForText(closingPrompt)) << t.screenDump();
-    ASSERT_TRUE(waitingForTheClosingKey(t));
+    ASSERT_TRUE(waitsForTheClosingKey(t));
     t.type("q");
     ASSERT_TRUE(t.waitForExit()) << t.screenDump();
     for (std::size_t i = 0; i < c.rows.size(); ++i) {

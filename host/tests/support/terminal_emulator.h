@@ -55,6 +55,13 @@ struct TerminalOptions {
   std::function<void()> beforeExec;
 };
 
+// Options for a program that starts in directory, all else as the defaults above.
+inline TerminalOptions inDirectory(const std::filesystem::path& directory) {
+  TerminalOptions options;
+  options.workingDirectory = directory;
+  return options;
+}
+
 class TerminalEmulator {
  public:
   static constexpr std::chrono::milliseconds defaultTimeout = 10s;
