@@ -27,6 +27,7 @@
 #include "default_signals.h"
 #include "host_faults.h"
 #include "test_support.h"
+#include "text_search.h"
 #include "tmux_shell.h"
 
 namespace srec2zlt::testing {
@@ -121,13 +122,6 @@ INSTANTIATE_TEST_SUITE_P(Situations, Signals, ::testing::ValuesIn(signalCases), 
 // ---------------------------------------------------------------------------------------------
 // A signal that lands while the ending puts the mode back: strace fails that tcsetattr with
 // EINTR and delivers SIGQUIT with it, so the mode is put back only if the handler still does it.
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // The place of the ending's tcsetattr among all ioctl calls of a complete run, counted from 1.
 int placeOfTheLastModeChange(const std::string& trace) {
@@ -284,16 +278,8 @@ class JobControl : public ::testing::Test {
   // The run's own mode: the line discipline's, without echo, and no flush on an interrupt (the
   // shell's line editor at its prompt has the line discipline off).
   bool runHoldsThePane() {
-    const tcflag_t flags = paneMode().c_lflag;
+    const tcflag_t flags = shell->paneMode().c_lflag;
     return (flags & ICANON) && !(flags & ECHO) && (flags & NOFLSH);
-  }
-
-  termios paneMode() {
-    const int pane = open(shell->paneTty().c_str(), O_RDWR | O_NOCTTY);
-    termios mode{};
-    tcgetattr(pane, &mode);
-    close(pane);
-    return mode;
   }
 
   void waitUntilGone(pid_t pid) {
@@ -387,7 +373,7 @@ TEST_F(JobControl, APagerOnStandardOutputKeepsItsOwnMode) {
   pid_t pid = 0;
   ASSERT_TRUE(pollUntil([&] { return (pid = otherProcessHolding(dir / "PROG.HEX")) != 0; }));
   const pid_t job = getpgid(pid);
-  ASSERT_TRUE(pollUntil([&] { return (paneMode().c_lflag & ICANON) == 0; })) << "the pager has set its mode";
+  ASSERT_TRUE(pollUntil([&] { return (shell->paneMode().c_lflag & ICANON) == 0; })) << "the pager has set its mode";
   hex.write(dataRecords(10, 'A'));
   hex.close();
   waitUntilGone(pid);

@@ -31,17 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using host::testing::readFile;
+using host::testing::setImmutable;
 using host::testing::writeFile;
-
-// Sets the immutable attribute, which stops root as well; false where the file system or the
-// process's capabilities do not allow it.
-bool makeImmutable(const std::string& path, bool on) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  int flags = 0;
-  if (!file.isOpen() || ::ioctl(file.get(), FS_IOC_GETFLAGS, &flags) != 0) return false;
-  flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-  return ::ioctl(file.get(), FS_IOC_SETFLAGS, &flags) == 0;
-}
 
 // The error number the check site of an open reports for its outcome; 0 when it succeeded.
 int numberOf(const OpenAttempt& opened) {
@@ -51,7 +42,7 @@ int numberOf(const OpenAttempt& opened) {
 class FilesTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    for (const std::string& path : immutable_) makeImmutable(path, false);
+    for (const std::string& path : immutable_) setImmutable(path, false);
   }
 
   std::string path(std::string_view relative) const { return (dir_ / relative).string(); }
@@ -60,7 +51,7 @@ class FilesTest : public ::testing::Test {
   OpenAttempt openOutput(const std::string& systemPath) const { return zlt2bin::openOutput(systemPath, otherInput_); }
 
   bool immutable(const std::string& path) {
-    if (!makeImmutable(path, true)) return false;
+    if (!setImmutable(path, true)) return false;
     immutable_.push_back(path);
     return true;
   }

@@ -62,22 +62,8 @@ std::string answered(const std::string& line) {
 
 using host::testing::pollUntil;
 using host::testing::readFile;
+using host::testing::setImmutable;
 using host::testing::writeFile;
-
-// Sets or clears the immutable attribute, which stops root as well; false where the file system
-// or the process's capabilities refuse it.
-bool setImmutable(const fs::path& path, bool on) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  if (done) {
-    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  }
-  ::close(fd);
-  return done;
-}
 
 struct Limits {
   rlim_t openFiles = RLIM_INFINITY;

@@ -315,16 +315,6 @@ TEST(ShellSituations, CtrlCAtThePromptWithStandardOutputRedirectedDiscardsTheKey
 
 // ---- an interactive shell in tmux ----
 
-termios paneMode(const TmuxShell& shell) {
-  termios mode{};
-  const int fd = ::open(shell.paneTty().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) {
-    ::tcgetattr(fd, &mode);
-    ::close(fd);
-  }
-  return mode;
-}
-
 // Bytes typed at the pane that wait in its input queue, not yet read by any program.
 int paneBytesWaiting(const TmuxShell& shell) {
   int waiting = 0;
@@ -411,7 +401,7 @@ TEST_F(TmuxSituations, StoppedAndContinuedAtThePromptItTakesItsModeAgainAndRepai
   ASSERT_TRUE(shell->waitFor([&] { return shell->rows() == before; })) << "not repainted\n" << shell->screen();
   ASSERT_TRUE(shell->waitFor([&] { return shell->format("#{cursor_x} #{cursor_y} #{cursor_flag}") == "60 0 1"; }))
       << shell->format("#{cursor_x} #{cursor_y} #{cursor_flag}");
-  EXPECT_EQ(paneMode(*shell).c_lflag & (ICANON | ECHO), 0u) << "the terminal is not in raw mode";
+  EXPECT_EQ(shell->paneMode().c_lflag & (ICANON | ECHO), 0u) << "the terminal is not in raw mode";
   shell->line("ME");
   ASSERT_TRUE(shell->waitFor([&] { return nameBinComplete(); })) << shell->screen();
   expectShellTerminalPutBack(*shell, dir.path());
@@ -437,9 +427,9 @@ TEST_F(TmuxSituations, StoppedAndContinuedDuringDecodingItTakesItsModeAgain) {
   ASSERT_TRUE(shell->waitFor([&] { return shell->screen().find("Stopped") != std::string::npos; })) << shell->screen();
   ASSERT_EQ(shell->run("echo something the shell printed"), 0);
   shell->line("fg");
-  ASSERT_TRUE(shell->waitFor([&] { return processState(pid) != 'T' && (paneMode(*shell).c_lflag & ECHO) == 0; }))
+  ASSERT_TRUE(shell->waitFor([&] { return processState(pid) != 'T' && (shell->paneMode().c_lflag & ECHO) == 0; }))
       << "the terminal is not in the run's mode again";
-  const termios mode = paneMode(*shell);
+  const termios mode = shell->paneMode();
   EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), 0u);
   EXPECT_NE(mode.c_lflag & ISIG, 0u) << "Ctrl-C interrupts the decoding";
   EXPECT_NE(mode.c_lflag & NOFLSH, 0u) << "an interrupt must not discard the queued output";

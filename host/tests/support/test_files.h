@@ -40,4 +40,8 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes);
 // True when something (a dangling link too) has this name.
 bool fileExists(const std::filesystem::path& path);
 
+// Sets or clears the immutable attribute, which stops root as well; false where the file system
+// or the process's capabilities refuse it.
+bool setImmutable(const std::filesystem::path& path, bool on);
+
 }  // namespace host::testing

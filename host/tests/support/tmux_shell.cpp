@@ -1,5 +1,6 @@
 #include "tmux_shell.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,17 +11,11 @@
 #include "child_process.h"
 #include "polling.h"
 #include "test_files.h"
+#include "text_search.h"
 
 namespace host::testing {
 
 namespace {
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string row; std::getline(in, row);) lines.push_back(row);
-  return lines;
-}
 
 std::string withoutLineEnds(std::string text) {
   while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -151,6 +146,16 @@ bool TmuxShell::atPrompt() const {
 
 std::string TmuxShell::paneTty() const {
   return format("#{pane_tty}");
+}
+
+termios TmuxShell::paneMode() const {
+  termios mode{};
+  const int fd = ::open(paneTty().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    ::tcgetattr(fd, &mode);
+    ::close(fd);
+  }
+  return mode;
 }
 
 bool TmuxShell::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const {

@@ -3,6 +3,8 @@
 // (a private -L socket, killed with the object), in a scratch directory.
 #pragma once
 
+#include <termios.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -54,6 +56,8 @@ class TmuxShell {
   bool atPrompt() const;
   // The pane's terminal device.
   std::string paneTty() const;
+  // The pane's terminal mode as a program on it would read it; all zero when it cannot be read.
+  termios paneMode() const;
 
   bool waitFor(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
