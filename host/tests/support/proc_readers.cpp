@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "file_descriptor.h"
+
 namespace host::testing {
 
 namespace {
@@ -17,11 +19,11 @@ namespace {
 // makes the read fail (ESRCH), which a stream would throw on.
 std::string procFile(pid_t pid, const char* name) {
   const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.isOpen()) return {};
   std::string text;
   char buffer[4096];
-  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
+  for (ssize_t got; (got = ::read(file.get(), buffer, sizeof buffer)) != 0;) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       text.clear();
@@ -29,7 +31,6 @@ std::string procFile(pid_t pid, const char* name) {
     }
     text.append(buffer, static_cast<std::size_t>(got));
   }
-  ::close(fd);
   return text;
 }
 

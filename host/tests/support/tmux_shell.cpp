@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "child_process.h"
+#include "file_descriptor.h"
 #include "polling.h"
 #include "test_files.h"
 #include "text_search.h"
@@ -150,11 +151,8 @@ std::string TmuxShell::paneTty() const {
 
 termios TmuxShell::paneMode() const {
   termios mode{};
-  const int fd = ::open(paneTty().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) {
-    ::tcgetattr(fd, &mode);
-    ::close(fd);
-  }
+  const FileDescriptor pane(::open(paneTty().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (pane.isOpen()) ::tcgetattr(pane.get(), &mode);
   return mode;
 }
 

@@ -9,19 +9,23 @@ namespace zlt2bin::testing {
 using host::testing::CursorShape;
 using host::testing::TerminalEmulator;
 
+namespace {
+
+bool promptShown(const TerminalEmulator& t) {
+  return t.screenContains("(brez ekstenzije)") && t.cursorVisible();
+}
+
+}  // namespace
+
 ::testing::AssertionResult promptReady(TerminalEmulator& t) {
-  if (t.waitFor([&] { return t.screenContains("(brez ekstenzije)") && t.cursorVisible(); })) {
-    return ::testing::AssertionSuccess();
-  }
+  if (t.waitFor([&] { return promptShown(t); })) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "no prompt\n" << t.screenDump();
 }
 
 ::testing::AssertionResult promptReady(TerminalEmulator& t, int row, int column) {
-  const bool ready = t.waitFor([&] {
-    return t.screenContains("(brez ekstenzije)") && t.cursorVisible() && t.cursorRow() == row &&
-           t.cursorColumn() == column;
-  });
-  if (ready) return ::testing::AssertionSuccess();
+  if (t.waitFor([&] { return promptShown(t) && t.cursorRow() == row && t.cursorColumn() == column; })) {
+    return ::testing::AssertionSuccess();
+  }
   return ::testing::AssertionFailure() << "no prompt with the cursor at row " << row << ", column " << column << "\n"
                                        << t.screenDump();
 }
