@@ -4,7 +4,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "held_signals.h"
+#include "interrupted_calls.h"
 
 namespace host {
 
@@ -12,10 +15,12 @@ int openControllingTerminal() {
   return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
 }
 
-bool inForeground(int terminalFd) {
-  if (terminalFd < 0) return false;
-  const pid_t foreground = ::tcgetpgrp(terminalFd);
-  return foreground != -1 && foreground == ::getpgrp();
+Foreground foregroundOf(int terminalFd) {
+  if (terminalFd < 0) return Foreground::Others;
+  const pid_t foreground = retryInterrupted([terminalFd] { return ::tcgetpgrp(terminalFd); });
+  if (foreground != -1) return foreground == ::getpgrp() ? Foreground::Ours : Foreground::Others;
+  // No controlling terminal of ours: the terminal is somebody else's.
+  return errno == ENOTTY ? Foreground::Others : Foreground::Unknown;
 }
 
 void discardWaitingKeys(int terminalFd) {

@@ -10,11 +10,16 @@ namespace host {
 // close it.
 int openControllingTerminal();
 
-// Whether the process is in the terminal's foreground process group. Only then may it change the
-// terminal's mode or queues: from the background such a call either stops the process (SIGTTOU)
-// or, with SIGTTOU held, changes a mode that the foreground job owns. False for -1 and for a
-// terminal that is not the controlling one. Async-signal-safe.
-bool inForeground(int terminalFd);
+// Whose the terminal is now: the process's foreground group's, another group's, or unknown when
+// the query fails (an interrupted call is made again first). Only in the foreground may a process
+// change the terminal's mode or queues: from the background such a call either stops the process
+// (SIGTTOU) or, with SIGTTOU held, changes a mode that the foreground job owns. Another group's
+// for -1 and for a terminal that is not the controlling one. Async-signal-safe.
+enum class Foreground { Ours, Others, Unknown };
+Foreground foregroundOf(int terminalFd);
+inline bool inForeground(int terminalFd) {
+  return foregroundOf(terminalFd) == Foreground::Ours;
+}
 
 // Discards the keys typed but not yet read, in the foreground only (from the background the call
 // would stop the process), with every signal held. Async-signal-safe.

@@ -24,11 +24,6 @@ FlagChange undoFlags(tcflag_t before, const FlagChange& change) {
   return {flipped & ~before, flipped & before};
 }
 
-FlagChange mergedFlags(const FlagChange& held, const FlagChange& more) {
-  const tcflag_t covered = held.clear | held.set;
-  return {held.clear | (more.clear & ~covered), held.set | (more.set & ~covered)};
-}
-
 }  // namespace
 
 bool ModeChange::empty() const {
@@ -57,12 +52,9 @@ ModeChange undoOf(const termios& before, const ModeChange& change) {
   return undo;
 }
 
-ModeChange mergedUndo(const ModeChange& held, const ModeChange& more) {
-  ModeChange merged = held;
-  for (const FlagWord& word : flagWords) merged.*word.change = mergedFlags(held.*word.change, more.*word.change);
-  for (int i = 0; i < NCCS; ++i)
-    if (!held.setsCharacter[i] && more.setsCharacter[i]) merged.setCharacter(i, more.characters[i]);
-  return merged;
+TakenMode takenAgain(const termios& now, const ModeChange& held, const ModeChange& change) {
+  const termios user = withChange(now, held);
+  return {withChange(user, change), undoOf(user, change)};
 }
 
 bool sameSettings(const termios& a, const termios& b) {

@@ -43,10 +43,15 @@ termios withChange(const termios& mode, const ModeChange& change);
 // wants them are not its to put back, and are left out.
 ModeChange undoOf(const termios& before, const ModeChange& change);
 
-// What a run puts back after a further change: `held`, plus every part of `more` that `held`
-// does not cover yet. Where both name a bit or a character, `held` wins: it was recorded first,
-// from the mode the user had before the run changed it.
-ModeChange mergedUndo(const ModeChange& held, const ModeChange& more);
+// A run that holds `held` (what it has to put back) makes `change` on the terminal's mode `now`:
+// the mode it sets and what it then has to put back. The bits and characters it flipped before
+// and `change` no longer names go back to the user's values; where `held` names a bit, its value
+// is the user's (recorded from the mode before the run changed it), whatever `now` shows.
+struct TakenMode {
+  termios mode;
+  ModeChange undo;
+};
+TakenMode takenAgain(const termios& now, const ModeChange& held, const ModeChange& change);
 
 // The same settings as `stty -g` shows them: the four flag words and the control characters.
 bool sameSettings(const termios& a, const termios& b);

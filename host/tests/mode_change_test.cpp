@@ -89,18 +89,25 @@ TEST(ModeChange, FieldsAndControlCharactersComeBackExactly) {
   EXPECT_TRUE(sameSettings(withChange(after, undo), before));
 }
 
-TEST(ModeChange, TheFirstRecordedValueWinsWhenUndosAreMerged) {
-  ModeChange held = localChange(0, ECHO);  // the user had ECHO on
-  held.setCharacter(VSUSP, 26);
-  ModeChange more = localChange(ECHO | ISIG, NOFLSH);  // taken from a mode the run had changed
-  more.setCharacter(VSUSP, 0);
-  more.setCharacter(VMIN, 4);
-  const ModeChange merged = mergedUndo(held, more);
-  EXPECT_EQ(merged.local.set, static_cast<tcflag_t>(ECHO | NOFLSH));
-  EXPECT_EQ(merged.local.clear, static_cast<tcflag_t>(ISIG));
-  EXPECT_EQ(merged.characters[VSUSP], 26);
-  EXPECT_TRUE(merged.setsCharacter[VMIN]);
-  EXPECT_EQ(merged.characters[VMIN], 4);
+TEST(ModeChange, TakenAgainTheUsersValuesWinAndWhatIsNoLongerNamedGoesBack) {
+  const termios user = userMode();
+  ModeChange keys = localChange(ECHO | ISIG, 0);  // the prompt: Ctrl-C is a key, Ctrl-Z too
+  keys.input.clear = IXON;
+  keys.setCharacter(VSUSP, 0);
+  const TakenMode first = takenAgain(user, ModeChange{}, keys);
+  // The listing names neither IXON nor VSUSP: both go back to the user's, ISIG is set again.
+  const ModeChange listing = localChange(ECHO, ISIG | NOFLSH);
+  const TakenMode second = takenAgain(first.mode, first.undo, listing);
+  EXPECT_EQ(second.mode.c_iflag & IXON, user.c_iflag & IXON);
+  EXPECT_EQ(second.mode.c_cc[VSUSP], user.c_cc[VSUSP]);
+  EXPECT_EQ(second.mode.c_lflag & (ECHO | ISIG | NOFLSH), static_cast<tcflag_t>(ISIG | NOFLSH));
+  EXPECT_FALSE(second.undo.setsCharacter[VSUSP]) << "nothing of VSUSP is left to put back";
+  EXPECT_TRUE(sameSettings(withChange(second.mode, second.undo), user));
+  // Taken again on a mode that shows the run's own bits (a shell that left them at a stop):
+  // the user's values are still what goes back.
+  const TakenMode third = takenAgain(second.mode, second.undo, keys);
+  EXPECT_TRUE(sameSettings(third.mode, first.mode));
+  EXPECT_TRUE(sameSettings(withChange(third.mode, third.undo), user));
 }
 
 TEST(ModeChange, SameSettingsComparesFlagsAndCharacters) {
@@ -121,8 +128,9 @@ struct SharedTerminal {
   std::vector<ModeChange> undo;
 
   void take(std::size_t run, const ModeChange& change) {
-    undo[run] = mergedUndo(undo[run], undoOf(mode, change));
-    mode = withChange(mode, change);
+    const TakenMode taken = takenAgain(mode, undo[run], change);
+    undo[run] = taken.undo;
+    mode = taken.mode;
   }
   void putBack(std::size_t run) {
     mode = withChange(mode, undo[run]);
