@@ -48,10 +48,9 @@ FileDescriptor openOrEnd(Session& session, OpenAttempt opened, CheckSite site) {
 }
 
 // The terminal's mode is changed only when a standard handle is the console: otherwise a pager
-// in the same pipeline may own it. When standard input is redirected the keyboard is never
-// read, so Ctrl-C and Ctrl-\ end the run the Unix way from the start.
+// in the same pipeline may own it.
 void startDisplay(Session& session) {
-  terminal::start(!session.redirected.output || !session.redirected.input, session.redirected.input);
+  terminal::start(session.redirected);
   if (session.facts.present) {
     terminal::noteScreenDrawn(session.screen.rows(), session.facts.kind);
     session.screen.start();
@@ -59,6 +58,9 @@ void startDisplay(Session& session) {
 }
 
 std::string askForStem(Session& session) {
+  // A keyboard without its mode would pass Enter over (it comes as LF): the prompt could not end.
+  if (const int refusal = terminal::keyboardRefusal(); refusal != 0)
+    endWithError(session, errorNumberFor(FileStep::Read, refusal), CheckSite::Prompt);
   StemAnswer answer = session.dialogue.askStem(session.keys());
   if (answer.ending == StemAnswer::Ending::Break) endOnBreak(session);
   if (answer.ending == StemAnswer::Ending::InputEnded) {
@@ -119,7 +121,7 @@ int main() {
   session.output = openOrEnd(session, openOutput(outputPath, session.input), CheckSite::OpenOutput);
   cutAtEveryEnding(session.output.get());
 
-  terminal::allowInterruptKeys(true);
+  terminal::startListing();
   decodeOrEnd(session);
   endNormally(session);
 }

@@ -10,7 +10,10 @@
 namespace zlt2bin {
 
 void Dialogue::clearScreen() {
-  // The screen is cleared even when standard output is redirected.
+  // The screen is cleared even when standard output is redirected; from here on the cursor is
+  // shown only while the editor waits for a key (and between writes, where a killed run leaves
+  // the terminal).
+  screen_.hideCursor();
   screen_.clear();
   flusher_.flush();
 }
@@ -21,11 +24,13 @@ StemAnswer Dialogue::askStem(KeySource& keys) {
     promptRow_ = screen_.cursorRow();
     promptScrolledRows_ = screen_.scrolledRows();
     // The prompt goes out with the editor's cursor, in one write.
+    screen_.hideCursor();
     textOutput_.putText(namePrompt);
 
     LineEditor editor;
     const StemAnswer::Ending ending = editLine(keys, editor);
     if (ending != StemAnswer::Ending::Accepted) return {ending, {}};
+    keys.lineRead();
 
     if (redirected_.output) {
       // The edited line went to the screen only; standard output gets it once, whole.
@@ -55,6 +60,9 @@ StemAnswer::Ending Dialogue::editLine(KeySource& keys, LineEditor& editor) {
     if (shown) screen_.showCursor(editor.insertMode ? CursorShape::LowerHalfBlock : CursorShape::Underline);
     flusher_.flush();  // everything is shown before the wait for a key
     const std::optional<Key> key = keys.nextKey();
+    // The prompt went to standard output, which may reach this terminal through a pipe (| cat)
+    // and move its cursor meanwhile: the screen places the cursor explicitly again.
+    if (redirected_.output) screen_.forgetTerminalCursor();
     if (shown) screen_.hideCursor();
     if (!key) {
       flusher_.flush();

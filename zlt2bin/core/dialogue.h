@@ -19,6 +19,8 @@ class KeySource {
   virtual ~KeySource() = default;
   // The next key; nothing when a redirected standard input has ended.
   virtual std::optional<Key> nextKey() = 0;
+  // The line has been read: no key is wanted until nextKey() is called again.
+  virtual void lineRead() {}
 };
 
 class Flusher {

@@ -83,6 +83,9 @@ class Screen {
   // Ends the bytes of one write: closes a scroll region opened in it, shows a cursor it hid and
   // puts the terminal cursor at the model's cursor. The flusher calls it before every write.
   void endWrite();
+  // Another program may have moved the terminal's cursor (standard output piped to this
+  // terminal): the cursor is placed explicitly before the next cell is drawn.
+  void forgetTerminalCursor() { terminalRow_ = terminalColumn_ = 0; }
 
   // Before text goes to standard output while it is this terminal: row R blanked when it holds
   // anything (the text may reach it), the terminal cursor at the model's cursor, so the terminal

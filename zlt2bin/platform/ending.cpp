@@ -46,7 +46,7 @@ void pause() {
 
 void showClosingPrompt(Session& session) {
   // Ctrl-C is a key again here, as at the prompt, not the interrupt it was while decoding.
-  terminal::allowInterruptKeys(false);
+  terminal::startClosingPrompt();
   writePlainText(session, "\r\n");
   writePlainText(session, messageText(messageHitAnyKey));
   pause();

@@ -49,21 +49,34 @@ bool TerminalKeys::waitReadable(int fd, int timeoutMilliseconds) {
   }
 }
 
+// The keys typed before the mode was taken passed the user's line discipline: an Enter among
+// them may have come in as LF, which the editor would pass over.
+unsigned char TerminalKeys::typedAhead(unsigned char byte) {
+  if (typeAhead_.bytes == 0) return byte;
+  --typeAhead_.bytes;
+  return byte == '\n' && typeAhead_.enterAsLineFeed ? '\r' : byte;
+}
+
 bool TerminalKeys::readByte(int timeoutMilliseconds) {
   const int fd = terminal::keyboardFd();
   if (fd < 0) return false;
+  if (!typeAheadTaken_) {
+    typeAhead_ = terminal::takeTypeAhead();
+    typeAheadTaken_ = true;
+  }
   for (;;) {
     if (!waitReadable(fd, timeoutMilliseconds)) return false;
     unsigned char bytes[64];
     const ssize_t got = ::read(fd, bytes, sizeof bytes);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
-    for (ssize_t i = 0; i < got; ++i) decoder_.feed(bytes[i]);
+    for (ssize_t i = 0; i < got; ++i) decoder_.feed(typedAhead(bytes[i]));
     return true;
   }
 }
 
 std::optional<Key> TerminalKeys::nextKey() {
+  terminal::keysWanted();
   while (!decoder_.hasKey()) {
     // A half-read sequence waits: the rest of it comes after the redraw.
     if (terminal::windowChangePending()) return KeyWindowChanged;
@@ -77,9 +90,15 @@ std::optional<Key> TerminalKeys::nextKey() {
   return decoder_.takeKey();
 }
 
+void TerminalKeys::lineRead() {
+  terminal::keysRead();
+}
+
 void TerminalKeys::discardWaiting() {
   terminal::discardWaitingKeys();
   decoder_ = KeyDecoder();
+  typeAhead_ = {};
+  typeAheadTaken_ = true;
 }
 
 std::optional<Key> RedirectedKeys::nextKey() {

@@ -6,6 +6,7 @@
 
 #include "dialogue.h"
 #include "key_decoder.h"
+#include "terminal.h"
 
 namespace zlt2bin {
 
@@ -14,14 +15,18 @@ class TerminalKeys : public KeySource {
   // After a stop and continue the flusher repaints the screen while keys are awaited.
   explicit TerminalKeys(Flusher& flusher) : flusher_(flusher) {}
   std::optional<Key> nextKey() override;
+  void lineRead() override;
   // Forgets keys already decoded or half-decoded, with the terminal's waiting input.
   void discardWaiting();
 
  private:
   bool readByte(int timeoutMilliseconds);
   bool waitReadable(int fd, int timeoutMilliseconds);
+  unsigned char typedAhead(unsigned char byte);
   Flusher& flusher_;
   KeyDecoder decoder_;
+  bool typeAheadTaken_ = false;
+  terminal::TypeAhead typeAhead_;
 };
 
 class RedirectedKeys : public KeySource {

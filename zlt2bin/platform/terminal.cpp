@@ -27,16 +27,25 @@
 namespace zlt2bin::terminal {
 namespace {
 
+// What the run wants of the terminal's mode now. Keys: the prompts read keys, and Ctrl-C,
+// Ctrl-Z, Ctrl-S and Ctrl-Q are keys too. Listing: no key is read, but the screen is drawn and
+// typed keys must not disturb it; the keyboard's signals and flow control work as for cat.
+// Released: nothing of the run's (standard output is not the terminal and no key is read).
+enum Phase : sig_atomic_t { Keys, Listing, Released };
+
 struct State {
   int fd = -1;
   bool consoleHandle = false;
+  bool screenIsOutput = false;  // standard output is this terminal
   bool keysAlwaysInterrupt = false;
   bool ttouIgnored = false;
+  int refusal = 0;  // the errno that refused the keyboard's mode at the start
+  TypeAhead typeAhead;
   bool over = false;    // restored by the main flow: nothing is taken again
   bool drawing = true;  // terminal output goes out (false: the terminal is not ours now)
   bool stale = false;   // the terminal no longer shows the model
   void (*cleanup)() = nullptr;
-  volatile sig_atomic_t interruptKeys = 0;
+  volatile sig_atomic_t phase = Released;
   volatile sig_atomic_t modeTaken = 0;      // the terminal may be in our mode
   volatile sig_atomic_t displayTaken = 0;   // our display settings may be in force
   volatile sig_atomic_t continued = 0;      // continued after a stop, not yet looked at
@@ -59,37 +68,41 @@ bool inForeground() {
 }
 
 // The raw mode, as the change it makes to the user's mode. Whatever it does not name (the speed,
-// the other control characters, a sibling's settings) stays as the terminal has it.
-host::ModeChange rawChange(bool interruptKeys) {
+// the other control characters, a sibling's settings) stays as the terminal has it, and what an
+// earlier phase flipped and this one does not name goes back to the user's values.
+host::ModeChange rawChange(Phase phase) {
   host::ModeChange raw;
-  // Input: no CR to NL (Enter arrives as CR), no XON/XOFF flow control (Ctrl-S and Ctrl-Q are
-  // keys), no SIGINT on a break condition, no parity check, no stripping of the eighth bit (UTF-8).
-  raw.input.clear = ICRNL | IXON | BRKINT | INPCK | ISTRIP;
+  // Input: no CR to NL (Enter arrives as CR), no SIGINT on a break condition, no parity check,
+  // no stripping of the eighth bit (UTF-8).
+  raw.input.clear = ICRNL | BRKINT | INPCK | ISTRIP;
   // Output: no processing; the screen places every character itself, LF included.
   raw.output.clear = OPOST;
   // Control: 8-bit characters.
   raw.control.set = CS8;
-  // Local: no echo, byte by byte instead of lines, no Ctrl-V, and Ctrl-C and Ctrl-\ are keys...
-  raw.local.clear = ECHO | ICANON | IEXTEN | ISIG;
-  if (interruptKeys) {
-    // ...except in the decoding loop, where they interrupt the run; an interrupt then never
-    // discards output still queued for the terminal (the restore among it).
-    raw.local.clear &= ~static_cast<tcflag_t>(ISIG);
-    raw.local.set = ISIG | NOFLSH;
-  }
+  // Local: no echo, byte by byte instead of lines, no Ctrl-V.
+  raw.local.clear = ECHO | ICANON | IEXTEN;
   // Control characters: a read returns as soon as one byte is there, with no timer.
   raw.setCharacter(VMIN, 1);
   raw.setCharacter(VTIME, 0);
-  // Suspending from the keyboard would hand the shell a raw terminal: Ctrl-Z does nothing.
-  raw.setCharacter(VSUSP, _POSIX_VDISABLE);
+  if (phase == Keys) {
+    // At a prompt Ctrl-C, Ctrl-\, Ctrl-S, Ctrl-Q and Ctrl-Z are keys.
+    raw.input.clear |= IXON;
+    raw.local.clear |= ISIG;
+    raw.setCharacter(VSUSP, _POSIX_VDISABLE);
+  } else {
+    // While the screen is drawn, the user's own interrupt, suspend and flow-control keys act
+    // (IXON and VSUSP stay as the user has them). An interrupt never discards output still
+    // queued for the terminal, the restore among it.
+    raw.local.set = ISIG | NOFLSH;
+  }
   return raw;
 }
 
 // Async-signal-safe; runs with every signal blocked. A terminal that another process group
-// holds now is not ours to change.
+// holds now is not ours to change; one whose owner cannot be learned is given back all the same.
 void giveBack() {
   if (!state.displayTaken && !state.modeTaken) return;
-  if (!inForeground()) return;
+  if (host::foregroundOf(state.fd) == host::Foreground::Others) return;
   if (state.displayTaken) {
     char sequence[restoreSequenceMax];
     const std::size_t length =
@@ -106,10 +119,27 @@ void giveBack() {
   }
 }
 
-bool takeMode(int when) {
+bool takeMode() {
   const host::HeldSignals held;
   state.modeTaken = 1;
-  return terminalMode.take(state.fd, rawChange(state.interruptKeys != 0), when);
+  return terminalMode.take(state.fd, rawChange(static_cast<Phase>(state.phase)));
+}
+
+// Puts the mode back at once, while the run goes on: nothing of the run's is left in it.
+void releaseMode() {
+  const host::HeldSignals held;
+  terminalMode.putBack(state.fd);
+  if (!terminalMode.changed()) state.modeTaken = 0;
+}
+
+// Keys waiting when the mode is taken were typed under the user's mode: a CR typed there came
+// in as LF when that mode turned CR into NL.
+TypeAhead waitingKeys() {
+  TypeAhead waiting;
+  int bytes = 0;
+  if (::ioctl(state.fd, FIONREAD, &bytes) == 0 && bytes > 0) waiting.bytes = bytes;
+  waiting.enterAsLineFeed = (terminalMode.toPutBack().input.set & ICRNL) != 0;
+  return waiting;
 }
 
 void sleepBriefly() {
@@ -184,28 +214,80 @@ Facts open() {
   return facts;
 }
 
-void start(bool consoleHandle, bool interruptKeys) {
+void start(const Redirection& redirected) {
   installHandlers();
-  state.consoleHandle = consoleHandle;
-  state.keysAlwaysInterrupt = interruptKeys;
-  state.interruptKeys = interruptKeys ? 1 : 0;
+  state.consoleHandle = !redirected.output || !redirected.input;
+  state.screenIsOutput = !redirected.output;
+  state.keysAlwaysInterrupt = redirected.input;
   if (state.fd < 0) return;
-  if (!consoleHandle) {
+  if (!state.consoleHandle) {
     // A pager in the same pipeline may own the terminal's mode; the run never waits for it.
     state.drawing = inForeground();
     return;
   }
-  waitForForeground();
+  state.phase = redirected.input ? Listing : Keys;
+  // Keys typed before the run started are the prompt's, as a keyboard buffer kept them: the
+  // mode is taken without discarding them. A background group waits, stopped, for the terminal.
+  for (;;) {
+    waitForForeground();
+    if (takeMode()) break;
+    if (terminalMode.refusal() != 0) {
+      state.modeTaken = 0;
+      state.phase = Released;
+      // Without its mode the keyboard cannot give the prompt its Enter: the prompt reports it.
+      if (redirected.input) {
+        state.consoleHandle = false;
+      } else {
+        state.refusal = terminalMode.refusal();
+      }
+      break;
+    }
+  }
   state.continued = 0;  // nothing has been drawn yet that a continue could have spoilt
-  // Keys typed before the run started are not answers to its prompt.
-  if (!takeMode(TCSAFLUSH)) state.consoleHandle = false;
+  if (state.modeTaken && !redirected.input) state.typeAhead = waitingKeys();
 }
 
-void allowInterruptKeys(bool allowed) {
-  state.interruptKeys = allowed || state.keysAlwaysInterrupt ? 1 : 0;
-  if (!state.modeTaken || state.over) return;
-  if (state.consoleHandle) waitForForeground();
-  (void)takeMode(TCSANOW);
+int keyboardRefusal() {
+  return state.refusal;
+}
+
+TypeAhead takeTypeAhead() {
+  const TypeAhead waiting = state.typeAhead;
+  state.typeAhead = {};
+  return waiting;
+}
+
+void keysRead() {
+  if (!state.consoleHandle || state.over || state.screenIsOutput || state.phase != Keys) return;
+  state.phase = Released;
+  releaseMode();
+}
+
+void keysWanted() {
+  if (!state.consoleHandle || state.over || state.phase != Released || state.refusal != 0) return;
+  state.phase = Keys;
+  waitForForeground();
+  (void)takeMode();
+}
+
+void startListing() {
+  if (!state.consoleHandle || state.over) return;
+  if (!state.screenIsOutput) {
+    // No key is read until the end and nothing of the listing goes to the terminal: the mode
+    // stays the user's, so a pager that shares the terminal finds it as it left it.
+    keysRead();
+    return;
+  }
+  state.phase = Listing;
+  waitForForeground();
+  (void)takeMode();
+}
+
+void startClosingPrompt() {
+  if (!state.consoleHandle || state.over) return;
+  state.phase = Keys;
+  waitForForeground();
+  (void)takeMode();
 }
 
 void setSignalCleanup(void (*cleanup)()) {
@@ -231,7 +313,7 @@ bool prepareOutput() {
       waitForForeground();
       // The shell has usually put its own mode back meanwhile; what the run flipped before the
       // stop and has not put back yet stays what it puts back.
-      (void)takeMode(TCSANOW);
+      if (state.phase != Released) (void)takeMode();
       state.drawing = true;
     } else {
       state.drawing = inForeground();

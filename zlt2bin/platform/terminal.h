@@ -12,6 +12,7 @@
 
 #include <string_view>
 
+#include "redirection.h"
 #include "screen.h"
 
 namespace zlt2bin::terminal {
@@ -29,11 +30,35 @@ Facts open();
 
 // Installs the run's signal dispositions (SIGPIPE and SIGXFSZ ignored, a handler for every
 // signal that ends or stops the process, except those the caller set to be ignored), then, when
-// `consoleHandle`, waits for the foreground and puts the keyboard in raw mode: Ctrl-C arrives as
-// the key code 3 unless `interruptKeys`. Without a console handle the mode is never changed.
-void start(bool consoleHandle, bool interruptKeys);
-// During the decoding loop Ctrl-C and Ctrl-\ interrupt the run the Unix way.
-void allowInterruptKeys(bool allowed);
+// a standard handle is the console, waits for the foreground and puts the terminal in raw mode,
+// keeping the keys typed ahead for the prompt. When standard input is redirected the keyboard is
+// never read, and Ctrl-C, Ctrl-Z and Ctrl-S act as for cat from the start. Without a console
+// handle the mode is never changed.
+void start(const Redirection& redirected);
+// The errno that kept the keyboard's mode from being taken (0: taken, or not needed): the
+// prompt could not recognise its Enter then.
+int keyboardRefusal();
+
+// The keys that were waiting when the mode was taken: typed under the user's mode, where a CR
+// may have come in as LF. Told once.
+struct TypeAhead {
+  int bytes = 0;
+  bool enterAsLineFeed = false;
+};
+TypeAhead takeTypeAhead();
+
+// When the screen is not standard output, the mode is the run's only while keys are read: a
+// pager that shares the terminal draws in the user's mode. keysRead() gives it back once a line
+// is read, keysWanted() takes it again before the next key.
+void keysRead();
+void keysWanted();
+
+// The decoding loop reads no key. When the screen is standard output, typed keys stay hidden
+// while the interrupt, suspend and flow-control keys act as for cat; otherwise the mode goes
+// back to the user's at once.
+void startListing();
+// The closing prompt reads a key: Ctrl-C is a key again.
+void startClosingPrompt();
 
 // Runs first in every fatal-signal ending; must be async-signal-safe.
 void setSignalCleanup(void (*cleanup)());

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -315,17 +316,6 @@ TEST(ShellSituations, CtrlCAtThePromptWithStandardOutputRedirectedDiscardsTheKey
 
 // ---- an interactive shell in tmux ----
 
-// Bytes typed at the pane that wait in its input queue, not yet read by any program.
-int paneBytesWaiting(const TmuxShell& shell) {
-  int waiting = 0;
-  const int fd = ::open(shell.paneTty().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) {
-    if (::ioctl(fd, FIONREAD, &waiting) != 0) waiting = 0;
-    ::close(fd);
-  }
-  return waiting;
-}
-
 pid_t pidFrom(const fs::path& path) {
   pid_t pid = 0;
   pollUntil([&] { return (pid = static_cast<pid_t>(std::atoi(readFileOrEmpty(path).c_str()))) > 0; }, 10s);
@@ -345,6 +335,24 @@ void expectShellTerminalPutBack(TmuxShell& shell, const fs::path& directory) {
   EXPECT_EQ(rows[1], std::string(10, 'W')) << "autowrap is off\n" << shell.screen();
 }
 
+std::uintmax_t sizeOf(const fs::path& path) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(path, error);
+  return error ? 0 : size;
+}
+
+// Starts the run from the shell with its pid in `pid` and answers the prompt with the stem.
+pid_t startListing(TmuxShell& shell, const fs::path& directory, const std::string& stem) {
+  std::error_code ignored;
+  fs::remove(directory / "pid", ignored);
+  fs::remove(directory / (stem + ".bin"), ignored);
+  shell.line("sh -c 'echo $$ > pid; exec " + toolPath() + "'");
+  const pid_t pid = pidFrom(directory / "pid");
+  if (pid > 0) shell.waitFor([&] { return shell.rows()[0].find("(brez ekstenzije)") != std::string::npos; });
+  shell.line(stem);
+  return pid;
+}
+
 class TmuxSituations : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -355,6 +363,9 @@ class TmuxSituations : public ::testing::Test {
   }
   std::string tool() const { return shellQuoted(toolPath()); }
   bool nameBinComplete() const { return readFileOrEmpty(dir.path() / "NAME.bin") == "\x4F\x50"; }
+  static bool nameBinComplete(const fs::path& path, std::size_t pairs) {
+    return readFileOrEmpty(path) == std::string(pairs, '\x4F');
+  }
 
   TemporaryDirectory dir;
   std::unique_ptr<TmuxShell> shell;
@@ -407,35 +418,125 @@ TEST_F(TmuxSituations, StoppedAndContinuedAtThePromptItTakesItsModeAgainAndRepai
   expectShellTerminalPutBack(*shell, dir.path());
 }
 
-TEST_F(TmuxSituations, StoppedAndContinuedDuringDecodingItTakesItsModeAgain) {
-  writePairs(dir.path() / "BIG.zlt", 1 << 20);
+// The listing at the keyboard is as cat's: Ctrl-Z suspends it with the terminal given back, and
+// fg goes on where it stopped, in its mode again, to a NAME.bin that is right to the byte.
+TEST_F(TmuxSituations, CtrlZSuspendsTheListingAndFgFinishesIt) {
+  const std::size_t pairs = 1 << 19;
+  writePairs(dir.path() / "BIG.zlt", pairs);
   shell->line("sh -c 'echo $$ > pid; exec " + toolPath() + "'");
   const pid_t pid = pidFrom(dir.path() / "pid");
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(shell->waitFor([&] { return shell->rows()[0].find("(brez ekstenzije)") != std::string::npos; }));
+  // At the prompt Ctrl-Z is the editor's: a character typed into the line, no stop.
+  shell->key("C-z");
+  ASSERT_TRUE(shell->waitFor([&] { return shell->format("#{cursor_x}") == "59"; })) << shell->screen();
+  ASSERT_NE(processState(pid), 'T') << "Ctrl-Z at the prompt stopped the run";
+  shell->key("BSpace");
   shell->line("BIG");
   ASSERT_TRUE(shell->waitFor([&] { return shell->screen().find("4F 79") != std::string::npos; }));
-  // Ctrl-Z typed at the keyboard does nothing, also while Ctrl-C is the interrupt.
   shell->key("C-z");
-  // The line discipline sends SIGTSTP as it takes the key in; a key that waits in the queue was
-  // taken in as a plain byte, and no stop is pending or made.
-  ASSERT_TRUE(shell->waitFor([&] { return paneBytesWaiting(*shell) > 0; })) << "Ctrl-Z did not arrive";
-  const std::uint64_t stopBit = std::uint64_t{1} << (SIGTSTP - 1);
-  EXPECT_EQ((signalSet(pid, "SigPnd") | signalSet(pid, "ShdPnd")) & stopBit, 0u) << "Ctrl-Z raised SIGTSTP";
-  ASSERT_NE(processState(pid), 'T') << "Ctrl-Z stopped the run";
-  ::kill(pid, SIGTSTP);
+  ASSERT_TRUE(shell->waitFor([&] { return processState(pid) == 'T'; })) << "Ctrl-Z did not stop the run";
   ASSERT_TRUE(shell->waitFor([&] { return shell->screen().find("Stopped") != std::string::npos; })) << shell->screen();
-  ASSERT_EQ(shell->run("echo something the shell printed"), 0);
+  EXPECT_LT(sizeOf(dir.path() / "BIG.bin"), pairs) << "the listing was over before the stop";
+  // The shell has its terminal as it was.
+  ASSERT_EQ(shell->run("stty -g > stty.stopped"), 0);
+  EXPECT_EQ(readFileOrEmpty(dir.path() / "stty.stopped"), readFileOrEmpty(dir.path() / "stty.before"));
   shell->line("fg");
-  ASSERT_TRUE(shell->waitFor([&] { return processState(pid) != 'T' && (shell->paneMode().c_lflag & ECHO) == 0; }))
+  ASSERT_TRUE(shell->waitFor([&] { return processState(pid) == 'X' || (shell->paneMode().c_lflag & ECHO) == 0; }))
       << "the terminal is not in the run's mode again";
-  const termios mode = shell->paneMode();
-  EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), 0u);
-  EXPECT_NE(mode.c_lflag & ISIG, 0u) << "Ctrl-C interrupts the decoding";
-  EXPECT_NE(mode.c_lflag & NOFLSH, 0u) << "an interrupt must not discard the queued output";
-  EXPECT_EQ(mode.c_cc[VSUSP], _POSIX_VDISABLE) << "Ctrl-Z must do nothing";
-  shell->key("C-c");
-  ASSERT_TRUE(shell->waitFor([&] { return processState(pid) == 'X'; })) << shell->screen();
+  ASSERT_TRUE(shell->waitFor([&] { return processState(pid) == 'X'; }, 60s)) << shell->screen();
+  EXPECT_EQ(readFileOrEmpty(dir.path() / "BIG.bin"), std::string(pairs, '\x4F'));
+  expectShellTerminalPutBack(*shell, dir.path());
+}
+
+// Ctrl-S holds the listing, and with it the decoding, until Ctrl-Q; Ctrl-C still ends it.
+TEST_F(TmuxSituations, CtrlSHoldsTheListingAndCtrlQLetsItFinish) {
+  const std::size_t pairs = 1 << 19;
+  writePairs(dir.path() / "BIG.zlt", pairs);
+  const pid_t pid = startListing(*shell, dir.path(), "BIG");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(shell->waitFor([&] { return shell->screen().find("4F 79") != std::string::npos; }));
+  shell->key("C-s");
+  // The batch under way waits for the terminal; after that NAME.bin grows no more.
+  ASSERT_TRUE(pollUntil([&] { return sleepsIn(pid, {SYS_write, SYS_poll, SYS_ppoll}); }, 10s));
+  const std::uintmax_t held = sizeOf(dir.path() / "BIG.bin");
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(sizeOf(dir.path() / "BIG.bin"), held) << "the listing went on under Ctrl-S";
+  EXPECT_LT(held, pairs);
+  shell->key("C-q");
+  ASSERT_TRUE(shell->waitFor([&] { return processState(pid) == 'X'; }, 60s)) << shell->screen();
+  EXPECT_EQ(readFileOrEmpty(dir.path() / "BIG.bin"), std::string(pairs, '\x4F'));
+  expectShellTerminalPutBack(*shell, dir.path());
+}
+
+// Keys typed while the shell still runs the command before, or pasted with the command line,
+// are the prompt's, escape sequences included: the keyboard buffer of the DOS tool kept them.
+TEST_F(TmuxSituations, KeysTypedAheadReachThePrompt) {
+  struct Case {
+    const char* what;
+    std::function<void()> typeAhead;
+  };
+  const std::string tool = this->tool();
+  const Case cases[] = {
+      {"typed during a sleep before the run",
+       [&] {
+         shell->line("sleep 1; " + tool);
+         // N A X E, two Left arrows, M over the X: NAME.
+         shell->type("NAXE");
+         shell->key("Left");
+         shell->key("Left");
+         shell->type("M");
+         shell->key("Enter");
+       }},
+      {"pasted with the command", [&] { shell->type(tool + "\rNAME\r"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    fs::remove(dir.path() / "NAME.bin", ignored);
+    shell->run("clear");
+    c.typeAhead();
+    ASSERT_TRUE(shell->waitFor([&] { return nameBinComplete() && shell->atPrompt(); })) << shell->screen();
+    EXPECT_EQ(shell->rows()[0], std::string(prompt) + "NAME") << shell->screen();
+  }
+  expectShellTerminalPutBack(*shell, dir.path());
+}
+
+// With only standard input the console, the mode is the run's only while the prompt reads
+// keys: a pager behind it pages as it would for cat, and quits to the shell's own mode.
+TEST_F(TmuxSituations, InAPipelineIntoAPagerWithTheStemTypedThePagerHasTheTerminal) {
+  writePairs(dir.path() / "MANY.zlt", 500);
+  shell->run("clear");
+  shell->line("sh -c 'echo $$ > pid; exec " + toolPath() + "' | less");
+  const pid_t pid = pidFrom(dir.path() / "pid");
+  ASSERT_GT(pid, 0);
+  // The prompt went into the pipe, where less shows it only with the rest: the editor waits.
+  ASSERT_TRUE(pollUntil([&] { return sleepsIn(pid, {SYS_ppoll}); }, 10s));
+  shell->line("MANY");
+  ASSERT_TRUE(shell->waitFor([&] { return shell->rows()[10] == "4F 79"; })) << shell->screen();
+  ASSERT_TRUE(shell->waitFor([&] { return nameBinComplete(dir.path() / "MANY.bin", 500); }));
+  // Every line of less's page starts in column 1: no staircase of an output left raw.
+  const std::vector<std::string> rows = shell->rows();
+  EXPECT_EQ(rows[0].rfind(std::string(prompt), 0), 0u) << shell->screen();
+  for (std::size_t row = 1; row < 24; ++row) EXPECT_EQ(rows[row], "4F 79") << "row " << row << "\n" << shell->screen();
+  shell->type("q");
+  ASSERT_TRUE(shell->waitFor([&] { return shell->atPrompt(); })) << shell->screen();
+  expectShellTerminalPutBack(*shell, dir.path());
+}
+
+// Standard output piped to the same terminal: the typed line is drawn where the editor has it
+// (from row 1, column 1, over the prompt that cat printed), the first key as every other.
+TEST_F(TmuxSituations, PipedIntoCatTheTypedLineStandsWhereTheEditorHasIt) {
+  shell->run("clear");
+  shell->line(tool() + " | cat");
+  ASSERT_TRUE(shell->waitFor([&] { return shell->rows()[0].find("(brez ekstenzije)") != std::string::npos; }))
+      << shell->screen();
+  shell->type("NA");
+  // The row as capture-pane gives it, without the prompt's closing blank: nothing drawn behind it.
+  const std::string overPrompt = "NA" + std::string(prompt.substr(2, prompt.size() - 3));
+  ASSERT_TRUE(shell->waitFor([&] { return shell->rows()[0] == overPrompt; })) << shell->screen();
+  shell->line("ME");
+  ASSERT_TRUE(shell->waitFor([&] { return nameBinComplete() && shell->atPrompt(); })) << shell->screen();
   expectShellTerminalPutBack(*shell, dir.path());
 }
 
@@ -482,24 +583,6 @@ TEST_F(TmuxSituations, WithStandardInputRedirectedCtrlCAndCtrlBackslashEndTheRun
 }
 
 // ---- the listing as the shell sees it: killed or stopped anywhere, cut, piped, resized ----
-
-std::uintmax_t sizeOf(const fs::path& path) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(path, error);
-  return error ? 0 : size;
-}
-
-// Starts the run from the shell with its pid in `pid` and answers the prompt with the stem.
-pid_t startListing(TmuxShell& shell, const fs::path& directory, const std::string& stem) {
-  std::error_code ignored;
-  fs::remove(directory / "pid", ignored);
-  fs::remove(directory / (stem + ".bin"), ignored);
-  shell.line("sh -c 'echo $$ > pid; exec " + toolPath() + "'");
-  const pid_t pid = pidFrom(directory / "pid");
-  if (pid > 0) shell.waitFor([&] { return shell.rows()[0].find("(brez ekstenzije)") != std::string::npos; });
-  shell.line(stem);
-  return pid;
-}
 
 // Wherever a kill -9 or a SIGSTOP lands in the listing, the terminal is the shell's again: the
 // cursor shown, autowrap on, no scroll region, and the shell's next line below the listing.
