@@ -57,6 +57,12 @@ inline std::vector<std::string> straceInjecting(const std::string& injection, co
   return words;
 }
 
+// The words that start a program under strace with every call of one kind recorded in file, one
+// line a call: how many there are in a run, so that a test can inject a fault at each.
+inline std::vector<std::string> straceRecording(const std::string& call, const std::string& file) {
+  return {"env", sanitizerOptionsWith("detect_leaks=0"), "strace", "-qq", "-o", file, "-e", "trace=" + call};
+}
+
 // As root, mode bits do not stop a user: the program is then started as nobody, for whom they
 // do. The words that start it so (empty when the tests do not run as root).
 inline std::vector<std::string> asAnOrdinaryUser() {
