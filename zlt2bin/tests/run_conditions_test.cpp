@@ -54,6 +54,33 @@ TEST(RunConditions, AWindowSizeTheTerminalCannotTellGivesEightyColumns) {
   EXPECT_EQ(t.trimmedRowText(2), "aaa") << t.screenDump();
 }
 
+// The terminal's output replayed into a second terminal byte by byte: while the prompt is being
+// drawn, part of it on the screen, the cursor is hidden; it shows once the editor waits.
+TEST(RunConditions, TheStartDrawsThePromptWithTheCursorHidden) {
+  TemporaryDirectory dir;
+  TerminalEmulator run(80, 25, {toolPath()}, inDirectory(dir.path()));
+  ASSERT_TRUE(promptReady(run, 1, 59));
+  run.type("\x03");  // the break: the run ends at its closing prompt
+  ASSERT_TRUE(waitsForTheClosingKey(run));
+  const std::string drawn = run.output().substr(0, run.output().find("*Break*"));
+  TerminalEmulator replay(80, 25, {"true"});
+  ASSERT_TRUE(replay.waitForExit());
+  replay.feedScreen("\x1b[H\x1b[2J");
+  bool promptSeen = false;
+  for (const char byte : drawn) {
+    replay.feedScreen(std::string_view(&byte, 1));
+    const std::string row = replay.trimmedRowText(1);
+    if (row.empty()) continue;
+    promptSeen = true;
+    const bool whole = row == std::string(prompt.substr(0, prompt.size() - 1));
+    if (!whole) {
+      ASSERT_FALSE(replay.cursorVisible()) << "the cursor shows while the prompt is drawn: " << row;
+    }
+  }
+  EXPECT_TRUE(promptSeen);
+  EXPECT_TRUE(replay.cursorVisible()) << "the editor waits with the cursor hidden";
+}
+
 TEST(RunConditions, AnInheritedVminAndVtimeGiveWayToOneByteWithoutATimer) {
   termios settings{};
   {
