@@ -661,8 +661,9 @@ TEST_F(TmuxSituations, NarrowedAndWidenedAgainItShowsEveryRowInFull) {
     std::string stem;        // typed first
     std::string typedAgain;  // typed at the prompt again after "Redo from start"
     std::function<bool(const Rows&)> reached;
-    Rows at40;  // the first rows at 40 columns
-    std::string finishText, finishKey;
+    Rows at40;                          // the first rows at 40 columns
+    std::string finishText, finishKey;  // typed at a wait for a key, or during the listing
+    bool awaitsKey;
   };
   const Moment moments[] = {
       {"the closing prompt of a report",
@@ -671,21 +672,24 @@ TEST_F(TmuxSituations, NarrowedAndWidenedAgainItShowsEveryRowInFull) {
        [&](const Rows& rows) { return rows[4] == hit; },
        {p.substr(0, 39), "", report.substr(0, 40), "", hit, ""},
        "",
-       "q"},
+       "q",
+       true},
       {"the prompt after a rejected line",
        "A,B",
        "NA",
        [&](const Rows& rows) { return rows[3] == p + "NA"; },
        {p.substr(0, 39), "", "Redo from start", p.substr(0, 39), p.substr(40) + "NA", ""},
        "ME",
-       "Enter"},
+       "Enter",
+       true},
       {"the middle of a listing",
        "HOME",
        "",
        [&](const Rows& rows) { return rows[1] == "3F 79"; },
        {" 11 " + p.substr(4, 35), "3F 79", "4F 79", "4F 79", "4F 79", "4F 79", "3", ""},
        "",
-       "C-c"},
+       "C-c",
+       false},
   };
   // The pane's rows, the report's code location (which the loader's randomisation varies) masked,
   // and the shell's prompt line as its "$" alone: after a window change bash may blank the rest
@@ -728,6 +732,10 @@ TEST_F(TmuxSituations, NarrowedAndWidenedAgainItShowsEveryRowInFull) {
     }
     seen.atMoment = paneRows();
     EXPECT_NE(processState(pid), 'X') << "the run ended before the moment was seen";
+    // The closing prompt discards the keys typed before its wait.
+    if (m.awaitsKey) {
+      EXPECT_TRUE(shell->waitFor([&] { return waitsForInput(pid); }));
+    }
     if (!m.finishText.empty()) shell->type(m.finishText);
     shell->key(m.finishKey);
     EXPECT_TRUE(shell->waitFor([&] { return processState(pid) == 'X'; })) << shell->screen();
