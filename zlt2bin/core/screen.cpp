@@ -84,10 +84,11 @@ Screen::Screen(int columns, int rows, TerminalKind kind, PendingOutput& out, boo
       bottomIsTerminals_(sizeFromTerminal && rows_ == rows),
       kind_(kind),
       out_(out),
+      stride_(columns_),
       cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), ' ') {}
 
 std::size_t Screen::indexOf(int row, int column) const {
-  return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column - 1);
+  return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(column - 1);
 }
 
 std::vector<unsigned char>::iterator Screen::rowStart(int row) {
@@ -102,9 +103,20 @@ unsigned char& Screen::at(int row, int column) {
   return cells_[indexOf(row, column)];
 }
 
+// The hidden part counts: a wider window would show it.
 bool Screen::bottomRowBlank() const {
   const auto bottom = cells_.begin() + static_cast<std::ptrdiff_t>(indexOf(rows_, 1));
   return std::all_of(bottom, cells_.end(), [](unsigned char code) { return code == ' '; });
+}
+
+int Screen::usedWidth(int row) {
+  const auto start = std::make_reverse_iterator(rowStart(row + 1));
+  const auto end = std::make_reverse_iterator(rowStart(row));
+  return static_cast<int>(end - std::find_if(start, end, [](unsigned char code) { return code != ' '; }));
+}
+
+void Screen::dropHiddenPart(int row) {
+  if (stride_ > columns_) std::fill(rowStart(row) + columns_, rowStart(row + 1), ' ');
 }
 
 void Screen::resize(int columns, int rows, bool sizeFromTerminal) {
@@ -118,14 +130,20 @@ void Screen::resize(int columns, int rows, bool sizeFromTerminal) {
   // handed to the terminal as plain text may have left it on row R.
   const int lowestCursorRow = handedOver_ ? newRows : newRows - 1;
   const int shift = std::max(0, cursorRow_ - lowestCursorRow);
-  std::vector<unsigned char> cells(static_cast<std::size_t>(newColumns) * static_cast<std::size_t>(newRows), ' ');
-  const int width = std::min(columns_, newColumns);
+  const int lastKept = std::min(lastScrollRow(), newRows - 1 + shift);
+  // Rows are stored as wide as the window or what they keep, whichever is wider: no wider, so
+  // that a scroll copies no more than it must.
+  int stride = std::max(newColumns, usedWidth(rows_));
+  for (int row = 1 + shift; row <= lastKept; ++row) stride = std::max(stride, usedWidth(row));
+  std::vector<unsigned char> cells(static_cast<std::size_t>(stride) * static_cast<std::size_t>(newRows), ' ');
+  const int width = std::min(stride_, stride);
   auto copyRow = [&](int from, int to) {
-    std::copy_n(rowStart(from), width, cells.begin() + static_cast<std::ptrdiff_t>(to - 1) * newColumns);
+    std::copy_n(rowStart(from), width, cells.begin() + static_cast<std::ptrdiff_t>(to - 1) * stride);
   };
-  for (int row = 1 + shift; row <= lastScrollRow() && row - shift <= newRows - 1; ++row) copyRow(row, row - shift);
+  for (int row = 1 + shift; row <= lastKept; ++row) copyRow(row, row - shift);
   copyRow(rows_, newRows);
   cells_ = std::move(cells);
+  stride_ = stride;
   columns_ = newColumns;
   rows_ = newRows;
   bottomIsTerminals_ = sizeFromTerminal && rows_ == rows;
@@ -142,7 +160,8 @@ void Screen::start() {
 }
 
 void Screen::clear() {
-  std::fill(cells_.begin(), cells_.end(), ' ');
+  stride_ = columns_;
+  cells_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), ' ');
   draw("\x1b[0m\x1b[H\x1b[2J");
   shifted_ = false;
   terminalRow_ = terminalColumn_ = 1;
@@ -196,7 +215,10 @@ void Screen::appendCursorPosition(std::string& bytes, int row, int column) const
 }
 
 void Screen::putPrintable(unsigned char code) {
-  if (cursorColumn_ > columns_) newLine();
+  if (cursorColumn_ > columns_) {
+    dropHiddenPart(cursorRow_);
+    newLine();
+  }
   at(cursorRow_, cursorColumn_) = code;
   placeTerminalCursor(cursorRow_, cursorColumn_);
   draw(glyphUtf8(code));
@@ -342,7 +364,10 @@ void Screen::blankRow(int row) {
 void Screen::putGlyphs(int row, int column, std::string_view codes) {
   if (row < 1 || row > rows_) return;
   for (char c : codes) {
-    if (column > columns_) break;
+    if (column > columns_) {
+      dropHiddenPart(row);
+      break;
+    }
     if (column >= 1) {
       at(row, column) = static_cast<unsigned char>(c);
       placeTerminalCursor(row, column);
@@ -446,6 +471,7 @@ void Screen::followPlainText(std::string_view bytes) {
       plainLineFeed();
     } else if (code >= 32) {
       if (cursorColumn_ > columns_) {
+        dropHiddenPart(cursorRow_);
         cursorColumn_ = 1;
         plainLineFeed();
       }

@@ -51,8 +51,9 @@ class Screen {
   long scrolledRows() const { return scrolledRows_; }
 
   // The terminal's window has a new size: the model takes it (clamped as at the start),
-  // keeping the cursor's row on the screen by moving the rows above it up, cutting or padding
-  // every row to the new width; then everything is drawn anew.
+  // keeping the cursor's row on the screen by moving the rows above it up; a narrower window
+  // shows each row cut at its width and keeps the rest for a wider one (see stride_). Then
+  // everything is drawn anew.
   void resize(int columns, int rows, bool sizeFromTerminal = true);
 
   // Default rendition and autowrap on: from here on the program places the cursor.
@@ -105,6 +106,8 @@ class Screen {
   std::size_t indexOf(int row, int column) const;
   std::vector<unsigned char>::iterator rowStart(int row);  // rowStart(R + 1) is the end
   unsigned char& at(int row, int column);
+  int usedWidth(int row);  // the stored row up to its last non-blank cell, hidden part included
+  void dropHiddenPart(int row);
   void putPrintable(unsigned char code);
   void tab();
   void blankRow(int row);
@@ -124,6 +127,16 @@ class Screen {
   bool bottomIsTerminals_;
   TerminalKind kind_;
   PendingOutput& out_;
+  // Each row is stored stride_ cells wide, C or more: what a narrower window hides, the cells
+  // behind column C, is what the row held when the window narrowed, shown again when it widens.
+  // Within the narrower window the rules hold as at any width: text wraps at column C and
+  // nothing is written behind it. The hidden part stays through what would have left it alone
+  // on the wider screen: writes within the width, cursor moves, and scrolls, which carry it
+  // with its row. It goes (becomes blank) when that screen would have lost it too: when the row
+  // is blanked (the clear, a form feed, blanking rows, the row a scroll brings in) and when
+  // text on the row runs on past column C (the deferred wrap taken from it, glyphs clipped
+  // there), since the wider row would have had that text over it.
+  int stride_;
   std::vector<unsigned char> cells_;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;

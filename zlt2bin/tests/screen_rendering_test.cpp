@@ -308,5 +308,34 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ScreenResize,
                                            ResizeCase{"wider than 254", 300, 25, 24}),
                          host::testing::caseName);
 
+// What a narrower window could not show is drawn again when the window widens: the terminal
+// shows what it showed before the two changes.
+TEST(ScreenRendering, NarrowedAndWidenedAgainItShowsEveryRowInFull) {
+  PendingOutput out;
+  Screen screen(80, 25, TerminalKind::Standard, out);
+  VirtualTerminal terminal(80, 25);
+  screen.clear();
+  for (int line = 1; line <= 30; ++line) {
+    screen.putText(std::to_string(line) + std::string(70, 'x') + "END");
+    screen.newLine();
+  }
+  auto send = [&] {
+    screen.endWrite();
+    out.forEach([&](OutputTarget, std::string_view b) { terminal.feed(b); });
+    out.clear();
+  };
+  send();
+  const std::vector<uint32_t> before = terminal.cells();
+  terminal.resize(40, 25);
+  screen.resize(40, 25);
+  send();
+  EXPECT_EQ(terminal.rowText(23), "30" + std::string(38, 'x'));
+  terminal.resize(80, 25);
+  screen.resize(80, 25);
+  send();
+  EXPECT_EQ(terminal.cells(), before);
+  EXPECT_EQ(terminal.cursor(), std::make_pair(24, 1));
+}
+
 }  // namespace
 }  // namespace zlt2bin

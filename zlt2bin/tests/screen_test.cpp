@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "case_names.h"
 #include "text_output.h"
@@ -120,6 +123,150 @@ TEST_F(ScreenFixture, OtherControlCodesAreGlyphsAndTheBellGoesToStandardOutput) 
   EXPECT_EQ(row(1), shown);
   EXPECT_EQ(standardOutput(), "\a");
 }
+
+// ---- a narrower window, and back ----
+
+// A 20 x 6 screen with three rows of text, the cursor on row 4 and labels on row 6, narrowed,
+// changed by `step` at the narrow size, then widened back to 20 x 6. (Text handed to the
+// terminal as plain text may reach row R, so the hand-over blanks it.)
+struct NarrowingCase {
+  const char* what;
+  int columns, rows;                  // the narrower window
+  std::function<void(Screen&)> step;  // at the narrower size
+  std::vector<std::string> rows20;    // rows 1 to 6 after the widening, trimmed
+};
+
+const std::vector<std::string> fullRows = {"ABCDEFGHIJKLMNOPQRST", "abcdefghijklmno", "0123456789012345678", "", "",
+                                           "F1      F2      F3"};
+
+class NarrowerWindow : public ::testing::TestWithParam<NarrowingCase> {};
+
+std::string trimmed(std::string text) {
+  return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+std::string trimmedRow(const Screen& screen, int row) {
+  std::string text;
+  for (int c = 1; c <= screen.columns(); ++c) text.push_back(static_cast<char>(screen.cell(row, c)));
+  return trimmed(text);
+}
+
+TEST_P(NarrowerWindow, KeepsWhatItHidesUntilTheRowIsWrittenOverOrBlanked) {
+  const NarrowingCase& c = GetParam();
+  PendingOutput out;
+  Screen screen(20, 6, TerminalKind::Standard, out);
+  screen.clear();
+  screen.putText(fullRows[0]);  // fills the row: the line end that follows changes it once
+  screen.newLine();
+  screen.putText(fullRows[1] + "\r" + fullRows[2] + "\r");
+  screen.setBottomRow(fullRows[5]);
+
+  screen.resize(c.columns, c.rows);
+  // Within the narrower window each row is cut at its width; rows above the cursor's row move
+  // up when the window is lower too.
+  const int shift = std::max(0, 4 - (c.rows - 1));
+  for (int row = 1; row < screen.rows(); ++row) {
+    const std::size_t from = static_cast<std::size_t>(row + shift - 1);
+    const std::string kept = from < 5 ? fullRows[from].substr(0, static_cast<std::size_t>(c.columns)) : "";
+    EXPECT_EQ(trimmedRow(screen, row), trimmed(kept)) << "row " << row << " at the narrower size";
+  }
+  EXPECT_EQ(trimmedRow(screen, screen.rows()), trimmed(fullRows[5].substr(0, static_cast<std::size_t>(c.columns))));
+
+  c.step(screen);
+  screen.resize(20, 6);
+  for (int row = 1; row <= 6; ++row) {
+    EXPECT_EQ(trimmedRow(screen, row), c.rows20[static_cast<std::size_t>(row - 1)]) << "row " << row;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NarrowerWindow,
+    ::testing::Values(NarrowingCase{"nothing in between", 8, 6, [](Screen&) {}, fullRows},
+                      NarrowingCase{"narrowed again, then widened in steps and past the width", 12, 6,
+                                    [](Screen& s) {
+                                      s.resize(5, 6);
+                                      s.resize(16, 6);
+                                      EXPECT_EQ(trimmedRow(s, 1), "ABCDEFGHIJKLMNOP");
+                                      s.resize(30, 6);
+                                      EXPECT_EQ(trimmedRow(s, 1), fullRows[0]);
+                                    },
+                                    fullRows},
+                      NarrowingCase{"a write within the width keeps the rest",
+                                    8,
+                                    6,
+                                    [](Screen& s) {
+                                      s.moveCursor(1, 3);
+                                      s.putText("xy");
+                                    },
+                                    {"ABxyEFGHIJKLMNOPQRST", fullRows[1], fullRows[2], "", "", fullRows[5]}},
+                      NarrowingCase{"a write that fills the row and ends it keeps the rest",
+                                    8,
+                                    6,
+                                    [](Screen& s) {
+                                      s.moveCursor(2, 1);
+                                      s.putText("12345678\r");
+                                    },
+                                    {fullRows[0], "12345678ijklmno", fullRows[2], "", "", fullRows[5]}},
+                      NarrowingCase{"text that runs on past the width drops the rest of its row",
+                                    8,
+                                    6,
+                                    [](Screen& s) {
+                                      s.moveCursor(2, 1);
+                                      s.putText("123456789");
+                                    },
+                                    {fullRows[0], "12345678", "9123456789012345678", "", "", fullRows[5]}},
+                      NarrowingCase{"glyphs clipped at the width drop the rest of their row",
+                                    8,
+                                    6,
+                                    [](Screen& s) { s.putGlyphs(3, 6, "wxyz"); },
+                                    {fullRows[0], fullRows[1], "01234wxy", "", "", fullRows[5]}},
+                      NarrowingCase{"a scroll carries each row's rest with it",
+                                    8,
+                                    6,
+                                    [](Screen& s) {
+                                      s.moveCursor(5, 1);
+                                      s.putText("\r");
+                                    },
+                                    {fullRows[1], fullRows[2], "", "", "", fullRows[5]}},
+                      NarrowingCase{"blanked rows lose it",
+                                    8,
+                                    6,
+                                    [](Screen& s) { s.blankRowsFrom(2); },
+                                    {fullRows[0], "", "", "", "", fullRows[5]}},
+                      NarrowingCase{"a form feed blanks the region, not row R",
+                                    8,
+                                    6,
+                                    [](Screen& s) { s.putText("\x0c"); },
+                                    {"", "", "", "", "", fullRows[5]}},
+                      NarrowingCase{"row R set again",
+                                    8,
+                                    6,
+                                    [](Screen& s) { s.setBottomRow("F1"); },
+                                    {fullRows[0], fullRows[1], fullRows[2], "", "", "F1"}},
+                      NarrowingCase{"the clear", 8, 6, [](Screen& s) { s.clear(); }, {"", "", "", "", "", ""}},
+                      NarrowingCase{"plain text from the terminal wraps at the width",
+                                    8,
+                                    6,
+                                    [](Screen& s) {
+                                      s.moveCursor(1, 1);
+                                      s.handOverToTerminal();
+                                      s.followPlainText("123456789");
+                                    },
+                                    {"12345678", "9bcdefghijklmno", fullRows[2], "", "", ""}},
+                      NarrowingCase{"plain text scrolling the whole screen carries the rows' rest",
+                                    8,
+                                    6,
+                                    [](Screen& s) {
+                                      s.handOverToTerminal();
+                                      s.followPlainText("\n\n\n");
+                                    },
+                                    {fullRows[1], fullRows[2], "", "", "", ""}},
+                      NarrowingCase{"a lower window moves the rows up with their rest",
+                                    8,
+                                    4,
+                                    [](Screen&) {},
+                                    {fullRows[1], fullRows[2], "", "", "", fullRows[5]}}),
+    host::testing::caseName);
 
 TEST(TextOutput, RedirectedStandardOutputGetsLineEndsAsCrLfAndDropsNul) {
   PendingOutput out;

@@ -724,5 +724,119 @@ TEST_F(TmuxSituations, ResizedDuringTheListingTheRegionFollowsTheNewBottom) {
   expectShellTerminalPutBack(*shell, dir.path());
 }
 
+// A narrower window shows every row cut at its width, and widening it again shows them in
+// full: the rows, and those left after the run, are those of a run whose window never changed.
+// The moments: the closing prompt of a report, the prompt with a rejected line above it, and
+// the middle of a listing whose pairs home the cursor (code 11), so that its rows, the prompt's
+// among them, stay on the screen while it runs.
+TEST_F(TmuxSituations, NarrowedAndWidenedAgainItShowsEveryRowInFull) {
+  std::string homing;
+  for (int i = 0; i < 5; ++i) homing += "4F";
+  for (int i = 0; i < (1 << 22); ++i) homing += "3\x0b";
+  writeFile(dir.path() / "HOME.zlt", homing);
+  const std::string p(prompt);
+  const std::string hit(closingPrompt);
+  const std::string report = "Bad file name in module TORB     at address ####:####";
+  using Rows = std::vector<std::string>;
+  struct Moment {
+    const char* what;
+    std::string stem;        // typed first
+    std::string typedAgain;  // typed at the prompt again after "Redo from start"
+    std::function<bool(const Rows&)> reached;
+    Rows at40;                          // the first rows at 40 columns
+    std::string finishText, finishKey;  // typed at a wait for a key, or during the listing
+    bool awaitsKey;
+  };
+  const Moment moments[] = {
+      {"the closing prompt of a report",
+       "ABCDEFGHI",
+       "",
+       [&](const Rows& rows) { return rows[4] == hit; },
+       {p.substr(0, 39), "", report.substr(0, 40), "", hit, ""},
+       "",
+       "q",
+       true},
+      {"the prompt after a rejected line",
+       "A,B",
+       "NA",
+       [&](const Rows& rows) { return rows[3] == p + "NA"; },
+       {p.substr(0, 39), "", "Redo from start", p.substr(0, 39), p.substr(40) + "NA", ""},
+       "ME",
+       "Enter",
+       true},
+      {"the middle of a listing",
+       "HOME",
+       "",
+       [&](const Rows& rows) { return rows[1] == "3F 79"; },
+       {" 11 " + p.substr(4, 35), "3F 79", "4F 79", "4F 79", "4F 79", "4F 79", "3", ""},
+       "",
+       "C-c",
+       false},
+  };
+  // The pane's rows, the report's code location (which the loader's randomisation varies) masked,
+  // and the shell's prompt line as its "$" alone: after a window change bash may blank the rest
+  // of that row, and the rest is the run's, which the other rows show.
+  auto paneRows = [&] {
+    Rows rows = shell->rows();
+    const std::regex location("[0-9A-F]{4}:[0-9A-F]{4}");
+    for (std::string& row : rows) {
+      row = std::regex_replace(row, location, "####:####");
+      if (row.rfind("$ ", 0) == 0) row = "$";
+    }
+    return rows;
+  };
+  struct Seen {
+    Rows atMoment;
+    Rows afterExit;
+  };
+  // Without `unresized`, the window keeps its size; with it, the run is narrowed and widened at
+  // the moment and its rows are waited for.
+  auto run = [&](const Moment& m, const Seen* unresized) {
+    Seen seen;
+    shell->run("clear");
+    const pid_t pid = startListing(*shell, dir.path(), m.stem);
+    EXPECT_GT(pid, 0);
+    if (!m.typedAgain.empty()) {
+      EXPECT_TRUE(shell->waitFor([&] { return paneRows()[3].rfind("Vpisi", 0) == 0; })) << shell->screen();
+      shell->type(m.typedAgain);
+    }
+    EXPECT_TRUE(shell->waitFor([&] { return m.reached(paneRows()); })) << shell->screen();
+    if (unresized != nullptr) {
+      shell->tmux({"resize-window", "-x", "40"});
+      EXPECT_TRUE(shell->waitFor([&] {
+        const Rows rows = paneRows();
+        return std::equal(m.at40.begin(), m.at40.end(), rows.begin());
+      })) << "not cut at 40 columns\n"
+          << shell->screen();
+      shell->tmux({"resize-window", "-x", "80"});
+      // Every row shown again, or the comparison below shows what is missing.
+      shell->waitFor([&] { return paneRows() == unresized->atMoment; });
+    }
+    seen.atMoment = paneRows();
+    EXPECT_NE(processState(pid), 'X') << "the run ended before the moment was seen";
+    // The closing prompt discards the keys typed before its wait.
+    if (m.awaitsKey) {
+      EXPECT_TRUE(shell->waitFor([&] { return waitsForInput(pid); }));
+    }
+    if (!m.finishText.empty()) shell->type(m.finishText);
+    shell->key(m.finishKey);
+    EXPECT_TRUE(shell->waitFor([&] { return processState(pid) == 'X'; })) << shell->screen();
+    EXPECT_TRUE(shell->waitFor([&] {
+      const Rows rows = paneRows();
+      return std::find(rows.begin(), rows.end(), "$") != rows.end();
+    })) << shell->screen();
+    seen.afterExit = paneRows();
+    return seen;
+  };
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.what);
+    const Seen unresized = run(m, nullptr);
+    const Seen resized = run(m, &unresized);
+    EXPECT_EQ(resized.atMoment, unresized.atMoment);
+    EXPECT_EQ(resized.afterExit, unresized.afterExit);
+  }
+  expectShellTerminalPutBack(*shell, dir.path());
+}
+
 }  // namespace
 }  // namespace zlt2bin::testing
