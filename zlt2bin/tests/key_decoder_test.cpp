@@ -199,6 +199,12 @@ TEST(KeyDecoder, MalformedUtf8SwallowsNoValidKey) {
       {"\xc0\xaf"
        "a",
        {KeyUnmappable, KeyUnmappable, 'a'}},  // overlong '/'
+      // Past the first continuation byte only 80 to BF continue a character; C0 breaks it off
+      // and, as a lead no character uses, is a key of its own.
+      {"\xe2\x96\xc0"
+       "a",
+       {KeyUnmappable, KeyUnmappable, 'a'}},
+      {"\xf0\x9f\x98\xc0", {KeyUnmappable, KeyUnmappable}},
       {"\xe0\x80\xaf", {KeyUnmappable, KeyUnmappable, KeyUnmappable}},
       {"\xed\xa0\x80", {KeyUnmappable, KeyUnmappable, KeyUnmappable}},  // a surrogate
       {"\xf4\x90\x80\x80", {KeyUnmappable, KeyUnmappable, KeyUnmappable, KeyUnmappable}},
