@@ -1,14 +1,13 @@
 #include "held_signals.h"
 
-#include <initializer_list>
-
 namespace host {
 
 HeldSignals::HeldSignals(Stops stops) {
   sigset_t held;
   sigfillset(&held);
   if (stops == Stops::LetThrough) {
-    for (const int signalNumber : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT}) sigdelset(&held, signalNumber);
+    for (const int signalNumber : stopSignals) sigdelset(&held, signalNumber);
+    sigdelset(&held, SIGCONT);
   }
   ::sigprocmask(SIG_BLOCK, &held, &before_);
 }

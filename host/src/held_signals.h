@@ -5,6 +5,10 @@
 
 namespace host {
 
+// The signals that stop a process for job control; SIGCONT, which continues it, is their
+// counterpart. Both tools handle, hold and let through this one list.
+inline constexpr int stopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
 // Holds every signal back for its lifetime: no handler runs while the terminal (or what a handler
 // knows of it) changes, so a handler always finds the change either not begun or complete. A
 // signal that arrives meanwhile is handled when the guard ends. Holding SIGTTOU also keeps a

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "held_signals.h"
 #include "terminal.h"
 
 namespace zlt2bin {
@@ -24,7 +25,9 @@ constexpr int escapeWaitMilliseconds = 100;
 bool TerminalKeys::waitReadable(int fd, int timeoutMilliseconds) {
   sigset_t jobControl;
   sigemptyset(&jobControl);
-  for (int signo : {SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH}) sigaddset(&jobControl, signo);
+  for (const int signo : host::stopSignals) sigaddset(&jobControl, signo);
+  sigaddset(&jobControl, SIGCONT);
+  sigaddset(&jobControl, SIGWINCH);
   const timespec timeout{timeoutMilliseconds / 1000, (timeoutMilliseconds % 1000) * 1000000L};
   for (;;) {
     if (terminal::continuedPending()) flusher_.flush();

@@ -61,8 +61,6 @@ State state;
 // What the raw mode flipped of the user's mode: the one thing every ending puts back.
 host::TerminalMode terminalMode;
 
-constexpr int stopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
-
 bool inForeground() {
   return host::inForeground(state.fd);
 }
@@ -192,7 +190,7 @@ bool readWindowSize(int& columns, int& rows) {
 
 // A signal the caller chose to ignore (a background job's SIGINT, nohup's SIGHUP) stays so.
 void installHandlers() {
-  for (const int signo : stopSignals) {
+  for (const int signo : host::stopSignals) {
     const bool handled = host::handleUnlessIgnored(signo, onStopSignal, SA_RESTART);
     if (signo == SIGTTOU) state.ttouIgnored = !handled;
   }
