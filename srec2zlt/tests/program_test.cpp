@@ -466,6 +466,36 @@ TEST_F(Program, InterruptedCallsDoNotFailTheRun) {
   }
 }
 
+// EINTR at any call of the case-insensitive look-up (the directory's open, its status and flags
+// that fdopendir asks for, its listing, the status of each name) is made again: the run
+// completes as it does without the fault. Every such call of a clean run is met once.
+TEST_F(Program, InterruptedCallsOfTheLookUpAreMadeAgain) {
+  if (!host::testing::straceWorks()) GTEST_SKIP() << "needs strace";
+  writeFile(dir / "real.hex", smallHex);
+  std::filesystem::create_symlink("real.hex", dir / "prog.hex");  // a link: its status is read twice
+  writeFile(dir / "Prog.zlt", "older");
+  // The directory, the spellings tried first and the names found.
+  const std::vector<std::string> paths = {dir.path(), dir / "PROG.HEX", dir / "PROG.ZLT", dir / "prog.hex",
+                                          dir / "Prog.zlt"};
+  const std::string calls = "openat,newfstatat,fcntl,getdents64";
+  const TemporaryDirectory traces;
+  const ProgramResult clean =
+      runProgram(dir.path(), {dir / "PROG"}, {}, host::testing::straceTracing(traces / "trace", calls, paths));
+  ASSERT_EQ(clean.exitStatus, 0) << clean.standardOutput;
+  const std::string trace = readFileOrEmpty(traces / "trace");
+  for (const char* call : {"getdents64(", "fcntl(", "newfstatat(", "openat("})
+    ASSERT_NE(trace.find(call), std::string::npos) << call << " missing from the trace:\n" << trace;
+  const std::vector<std::string> injections = host::testing::injectionAtEachCall(trace, "error=EINTR");
+  for (const std::string& injection : injections) {
+    writeFile(dir / "Prog.zlt", "older");
+    const ProgramResult run =
+        runProgram(dir.path(), {dir / "PROG"}, {}, host::testing::straceInjecting(injection, paths));
+    EXPECT_EQ(run.exitStatus, 0) << injection << ": " << run.standardOutput;
+    EXPECT_EQ(readFile(dir / "Prog.zlt"), smallZlt) << injection;
+    EXPECT_FALSE(fileExists(dir / "PROG.ZLT")) << injection;
+  }
+}
+
 // Reads that return half of what they ask for (a network or FUSE file system).
 TEST_F(Program, ShortReadsConvertTheWholeInput) {
   writeFile(dir / "BIG.HEX", bigHex());

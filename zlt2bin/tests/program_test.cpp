@@ -966,6 +966,37 @@ TEST(ProgramHostFaults, FaultsInTheLookUpFailTheOpen) {
   }
 }
 
+// EINTR at any call of the case-insensitive look-up (the directory's open, its status and flags
+// that fdopendir asks for, its listing, the status of each name) is made again: the run
+// decodes as it does without the fault. Every such call of a clean run is met once.
+TEST(ProgramHostFaults, InterruptedCallsOfTheLookUpAreMadeAgain) {
+  if (!host::testing::straceWorks()) GTEST_SKIP() << "needs strace";
+  // The directory (as the run names it, "."), the spellings tried first and the names found.
+  const std::vector<std::string> paths = {".", "prog.zlt", "prog.bin", "PROG.ZLT", "Prog.bin"};
+  const std::string calls = "openat,newfstatat,fcntl,getdents64";
+  const host::testing::TemporaryDirectory traces;
+  const auto runUnder = [&](const std::vector<std::string>& launcher) {
+    Sandbox box;
+    box.put("PROG.ZLT", "4142");
+    box.put("Prog.bin", "older bytes");
+    const Outcome run = box.run(behind(launcher), "prog\r");
+    // strace names on standard error each path it resolved: no check of it here.
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, answered("prog") + "41 65 \r\n42 66 \r\n");
+    EXPECT_EQ(box.tree(), (std::vector<std::string>{"PROG.ZLT", "Prog.bin"}));
+    EXPECT_EQ(box.bytesOf("Prog.bin"), "AB");
+  };
+  runUnder(host::testing::straceTracing(traces / "trace", calls, paths));
+  const std::string trace = readFile(traces / "trace").value_or("");
+  for (const char* call : {"getdents64(", "fcntl(", "newfstatat(", "openat("})
+    ASSERT_NE(trace.find(call), std::string::npos) << call << " missing from the trace:\n" << trace;
+  for (const std::string& injection : host::testing::injectionAtEachCall(trace, "error=EINTR")) {
+    SCOPED_TRACE(injection);
+    runUnder(host::testing::straceInjecting(injection, paths));
+  }
+}
+
 // A ZELTA HEX file of 6,400 data pairs in 200 full lines.
 std::string fullLines() {
   std::string zlt;

@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "text_search.h"
 
 namespace host::testing {
 
@@ -48,13 +51,45 @@ inline bool straceWorks() {
 }
 
 // The words that start a program under strace with one injection (strace's -e inject=...),
-// limited to the system calls that touch path when path is not empty; env(1) comes first.
-inline std::vector<std::string> straceInjecting(const std::string& injection, const std::string& path = {}) {
+// limited to the system calls that touch one of paths when there are any; env(1) comes first.
+inline std::vector<std::string> straceInjecting(const std::string& injection, const std::vector<std::string>& paths) {
   // The leak checker of a sanitizer build cannot work under a tracer.
   std::vector<std::string> words{"env", sanitizerOptionsWith("detect_leaks=0"), "strace", "-qq", "-o", "/dev/null"};
-  if (!path.empty()) words.insert(words.end(), {"-P", path});
+  for (const std::string& path : paths) words.insert(words.end(), {"-P", path});
   words.insert(words.end(), {"-e", "inject=" + injection});
   return words;
+}
+
+inline std::vector<std::string> straceInjecting(const std::string& injection, const std::string& path = {}) {
+  return straceInjecting(injection, path.empty() ? std::vector<std::string>{} : std::vector<std::string>{path});
+}
+
+// The words that start a program under strace, writing to traceFile a line for each of the
+// system calls named in calls (comma-separated) that touches one of paths.
+inline std::vector<std::string> straceTracing(const std::string& traceFile, const std::string& calls,
+                                              const std::vector<std::string>& paths) {
+  std::vector<std::string> words{"env", sanitizerOptionsWith("detect_leaks=0"), "strace", "-qq", "-o", traceFile};
+  for (const std::string& path : paths) words.insert(words.end(), {"-P", path});
+  words.insert(words.end(), {"-e", "trace=" + calls});
+  return words;
+}
+
+// One injection for each system call a trace of straceTracing shows, in its order:
+// "NAME:FAULT:when=N", the calls of each name counted apart, so that the injection meets that
+// one call in a run that makes the same calls.
+inline std::vector<std::string> injectionAtEachCall(const std::string& trace, const std::string& fault) {
+  std::vector<std::string> injections;
+  std::vector<std::pair<std::string, int>> counts;
+  for (const std::string& line : linesOf(trace)) {
+    const std::size_t open = line.find('(');
+    if (open == std::string::npos || open == 0) continue;
+    const std::string name = line.substr(0, open);
+    auto known = counts.begin();
+    while (known != counts.end() && known->first != name) ++known;
+    if (known == counts.end()) known = counts.insert(counts.end(), {name, 0});
+    injections.push_back(name + ":" + fault + ":when=" + std::to_string(++known->second));
+  }
+  return injections;
 }
 
 // As root, mode bits do not stop a user: the program is then started as nobody, for whom they
