@@ -20,9 +20,10 @@ namespace {
 
 // Opens the name the case-insensitive look-up finds; a look-up that could not be made fails the
 // open with its errno.
-OpenResult openResolved(const std::string& name, int flags) {
+OpenResult openResolved(const std::string& name, int flags, FileStep step) {
   const host::ResolvedPath resolved = host::resolveIgnoringCase(name);
   OpenResult result;
+  result.step = step;
   result.directoryMissing = resolved.directoryMissing;
   if (resolved.error != 0) {
     result.error = resolved.error;
@@ -44,7 +45,7 @@ int statusOf(const FileDescriptor& file, struct stat& status) {
 }  // namespace
 
 OpenResult openForReading(const std::string& name) {
-  OpenResult result = openResolved(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  OpenResult result = openResolved(name, O_RDONLY | O_NOCTTY | O_CLOEXEC, FileStep::OpenInput);
   if (result.error != 0) return result;
   struct stat status {};
   result.error = statusOf(result.file, status);
@@ -56,7 +57,7 @@ OpenResult openForReading(const std::string& name) {
 OpenResult createForWriting(const std::string& name, const FileDescriptor& input) {
   // No O_TRUNC yet: the file is emptied only once it is known not to be NAME.HEX itself, and
   // not to be another run's output.
-  OpenResult result = openResolved(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC);
+  OpenResult result = openResolved(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, FileStep::CreateOutput);
   if (result.error != 0) return result;
   struct stat outputStatus {};
   struct stat inputStatus {};
@@ -74,6 +75,7 @@ OpenResult createForWriting(const std::string& name, const FileDescriptor& input
   if (result.error == 0 && S_ISREG(outputStatus.st_mode) && outputStatus.st_size > 0 &&
       retryInterrupted([&] { return ::ftruncate(result.file.get(), 0); }) != 0) {
     result.error = errno;
+    result.step = FileStep::EmptyOutput;
   }
   if (result.error != 0) result.file = FileDescriptor();
   return result;

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "errno_table.h"
 #include "file_descriptor.h"
 
 namespace srec2zlt {
@@ -15,8 +16,9 @@ using host::FileDescriptor;
 
 struct OpenResult {
   FileDescriptor file;
-  int error = 0;                  // errno when the file could not be opened
-  bool directoryMissing = false;  // the lookup found a directory of the path missing
+  int error = 0;                        // errno when the file could not be opened
+  FileStep step = FileStep::OpenInput;  // the step whose failure error is
+  bool directoryMissing = false;        // the lookup found a directory of the path missing
 };
 
 // Opens NAME.HEX read-only. A directory is refused (EISDIR), as DOS refused it.

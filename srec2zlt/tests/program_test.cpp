@@ -496,6 +496,36 @@ TEST_F(Program, InterruptedCallsOfTheLookUpAreMadeAgain) {
   }
 }
 
+// The create's failures by their step: a create refused for want of room (ENOSPC, or EDQUOT
+// for the user's quota) is access denied, 5; EIO while an older NAME.ZLT is emptied is a write
+// fault, 160, while EIO at the open itself keeps its own value, 5. Nothing is written.
+TEST_F(Program, CreateFailuresByTheirStep) {
+  if (!host::testing::straceWorks()) GTEST_SKIP() << "needs strace";
+  writeHex(dir);
+  struct Case {
+    const char* what;
+    std::string injection;
+    bool older;  // an older NAME.ZLT is there
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {"ENOSPC at the create", "openat:error=ENOSPC", false, 5},
+      {"EDQUOT at the create", "openat:error=EDQUOT", false, 5},
+      {"EDQUOT at the open of an older file", "openat:error=EDQUOT", true, 5},
+      {"EIO at the create", "openat:error=EIO", false, EIO},
+      {"EIO while emptying an older file", "ftruncate:error=EIO", true, 160},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir / "PROG.ZLT");
+    if (c.older) writeFile(dir / "PROG.ZLT", "older");
+    const ProgramResult run =
+        runProgram(dir.path(), {dir / "PROG"}, {}, host::testing::straceInjecting(c.injection, dir / "PROG.ZLT"));
+    EXPECT_EQ(run.exitStatus, c.errorNumber) << c.what;
+    EXPECT_TRUE(isReport(run.standardOutput, c.errorNumber)) << c.what;
+    EXPECT_EQ(readFile(dir / "PROG.ZLT"), c.older ? std::optional<std::string>("older") : std::nullopt) << c.what;
+  }
+}
+
 // Reads that return half of what they ask for (a network or FUSE file system).
 TEST_F(Program, ShortReadsConvertTheWholeInput) {
   writeFile(dir / "BIG.HEX", bigHex());
