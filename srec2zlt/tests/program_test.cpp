@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -555,6 +556,10 @@ TEST_F(Program, SecondRunOnTheSameOutputIsRefused) {
   input.write(records.substr(0, records.size() / 2));
   ASSERT_TRUE(pollUntil([&] { return readFileOrEmpty(dir / "PROG.ZLT").size() >= 10240; }));
   const std::string meanwhile = readFileOrEmpty(dir / "PROG.ZLT");
+  // The first run holds both kinds of lock, so that a holder of either kind would be refused.
+  const std::vector<std::string> kinds = host::testing::locksOn(dir / "PROG.ZLT");
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "OFDLCK"), 1);
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "FLOCK"), 1);
 
   // The second run opens the same named pipe and would empty the same NAME.ZLT.
   const ProgramResult second = runProgram(dir.path(), {"PROG"});
@@ -568,6 +573,29 @@ TEST_F(Program, SecondRunOnTheSameOutputIsRefused) {
   ASSERT_TRUE(pollUntil([&] { return waitpid(first, &status, WNOHANG) == first; }));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(readFile(dir / "PROG.ZLT") == zeltaHexOf(std::string(64000, 'B')));
+}
+
+// NAME.ZLT held locked by another program, with a BSD lock (flock(1)) or a record lock
+// (lockf(3)): the run is refused before it empties the file, and once the holder has let go
+// the same run completes.
+TEST_F(Program, AnOutputThatAnotherProgramHoldsLockedIsRefused) {
+  using host::testing::LockKind;
+  for (const LockKind kind : {LockKind::Bsd, LockKind::Record}) {
+    const char* const what = kind == LockKind::Bsd ? "flock(1)" : "lockf(3)";
+    writeHex(dir);
+    writeFile(dir / "PROG.ZLT", "older");
+    {
+      const host::testing::LockHolder holder(dir / "PROG.ZLT", kind);
+      ASSERT_TRUE(holder.holds()) << what;
+      const ProgramResult refused = runProgram(dir.path(), {"PROG"});
+      EXPECT_EQ(refused.exitStatus, 5) << what;
+      EXPECT_TRUE(isReport(refused.standardOutput, 5)) << what;
+      EXPECT_EQ(readFile(dir / "PROG.ZLT"), "older") << what;
+    }
+    const ProgramResult after = runProgram(dir.path(), {"PROG"});
+    EXPECT_EQ(after.exitStatus, 0) << what << ": " << after.standardOutput;
+    EXPECT_EQ(readFile(dir / "PROG.ZLT"), smallZlt) << what;
+  }
 }
 
 // Memory that runs out, at any step of a run, ends it with runtime error 203, never with an

@@ -1108,6 +1108,10 @@ TEST(ProgramHostFaults, SecondRunOnTheSameOutputIsRefused) {
            host::testing::sleepsIn(first, {SYS_poll, SYS_ppoll, SYS_write});
   }));
   const std::optional<std::string> meanwhile = box.bytesOf("PROG.bin");
+  // The first run holds both kinds of lock, so that a holder of either kind would be refused.
+  const std::vector<std::string> kinds = host::testing::locksOn((box / "PROG.bin").string());
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "OFDLCK"), 1);
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "FLOCK"), 1);
 
   const Outcome second = box.zlt2bin("PROG\r");
   expectCleanExit(second);
@@ -1121,6 +1125,31 @@ TEST(ProgramHostFaults, SecondRunOnTheSameOutputIsRefused) {
   const std::string written = box.bytesOf("PROG.bin").value_or("");
   EXPECT_EQ(written, std::string(written.size(), 'O')) << "the first run's ending cuts to its own bytes";
   EXPECT_GT(written.size(), 0u);
+}
+
+// NAME.bin held locked by another program, with a BSD lock (flock(1)) or a record lock
+// (lockf(3)): the run is refused with "Permission denied" before it writes or cuts a byte, and
+// once the holder has let go the same run decodes.
+TEST(ProgramHostFaults, AnOutputThatAnotherProgramHoldsLockedIsRefused) {
+  using host::testing::LockKind;
+  for (const LockKind kind : {LockKind::Bsd, LockKind::Record}) {
+    SCOPED_TRACE(kind == LockKind::Bsd ? "flock(1)" : "lockf(3)");
+    Sandbox box;
+    box.put("PROG.zlt", "4142");
+    box.put("PROG.bin", "older bytes");
+    {
+      const host::testing::LockHolder holder((box / "PROG.bin").string(), kind);
+      ASSERT_TRUE(holder.holds());
+      const Outcome refused = box.zlt2bin("PROG\r");
+      expectCleanExit(refused);
+      EXPECT_TRUE(isReport(refused.out, answered("PROG"), "Permission denied"));
+      EXPECT_EQ(box.bytesOf("PROG.bin"), "older bytes");
+    }
+    const Outcome after = box.zlt2bin("PROG\r");
+    expectCleanExit(after);
+    EXPECT_EQ(after.out, answered("PROG") + "41 65 \r\n42 66 \r\n");
+    EXPECT_EQ(box.bytesOf("PROG.bin"), "AB");
+  }
 }
 
 // A standard output that is NAME.zlt would feed the listing back into the input until the disk

@@ -1,17 +1,25 @@
 // For tests that meet the programs with a host that does not answer as it usually does: faults
-// injected by strace, a user who may not list a directory, a lock another run holds, memory
-// that runs out, reads cut short (halved_reads.cpp, preloaded).
+// injected by strace, a user who may not list a directory, a lock another run or program holds,
+// memory that runs out, reads cut short (halved_reads.cpp, preloaded).
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "child_process.h"
+#include "polling.h"
 #include "text_search.h"
 
 namespace host::testing {
@@ -105,17 +113,78 @@ inline mode_t searchOnlyMode() {
   return ::geteuid() == 0 ? 0733 : 0333;
 }
 
-// Whether some open file description other than the caller's holds a lock on the file.
-inline bool lockedByAnother(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct flock probe {};
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  const bool locked = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-  ::close(fd);
-  return locked;
+// The kinds of the locks that /proc/locks shows on the file, in its order: "FLOCK" (a BSD
+// lock, flock), "POSIX" (a record lock of a process, lockf or fcntl F_SETLK), "OFDLCK" (a
+// record lock of an open file description). Waiters are left out.
+inline std::vector<std::string> locksOn(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return {};
+  char file[64];
+  std::snprintf(file, sizeof file, "%02x:%02x:%llu", ::major(status.st_dev), ::minor(status.st_dev),
+                static_cast<unsigned long long>(status.st_ino));
+  std::vector<std::string> kinds;
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, pid, id;
+    fields >> number >> kind >> mode >> access >> pid >> id;
+    if (kind != "->" && id == file) kinds.push_back(kind);
+  }
+  return kinds;
 }
+
+// Whether someone (the test itself holds none) holds a lock of any kind on the file.
+inline bool lockedByAnother(const std::string& path) {
+  return !locksOn(path).empty();
+}
+
+// Another program that holds a lock on the file, as a user's would, for as long as the object
+// lives: flock(1), which takes a BSD lock, or one that took a record lock with lockf(3) first.
+enum class LockKind { Bsd, Record };
+
+class LockHolder {
+ public:
+  LockHolder(const std::string& path, LockKind kind) : path_(path), kind_(kind) {
+    int input[2];
+    makePipe(input);
+    ChildSetup setup;
+    setup.standardInput = ChildHandle::onto(input[0]);
+    if (kind == LockKind::Bsd) {
+      setup.argv = {"flock", "--exclusive", path, "cat"};
+    } else {
+      setup.argv = {"cat"};
+      setup.beforeExec = [file = path] {
+        // Without O_CLOEXEC: the lock is the process's and stays with it through exec.
+        const int fd = ::open(file.c_str(), O_WRONLY);  // NOLINT(android-cloexec-open)
+        if (fd < 0 || ::lockf(fd, F_TLOCK, 0) != 0) ::_exit(126);
+      };
+    }
+    pid_ = startChild(setup);
+    ::close(input[0]);
+    input_ = input[1];
+  }
+  ~LockHolder() {
+    ::close(input_);  // cat ends at the end of its input, and with it the lock
+    (void)waitForChild(pid_);
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  // Waits until /proc/locks shows the lock of its kind.
+  bool holds() const {
+    const std::string kind = kind_ == LockKind::Bsd ? "FLOCK" : "POSIX";
+    return pollUntil([&] {
+      const std::vector<std::string> kinds = locksOn(path_);
+      return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+    });
+  }
+
+ private:
+  std::string path_;
+  LockKind kind_;
+  pid_t pid_ = -1;
+  int input_ = -1;
+};
 
 // The smallest address-space limit, in KiB and a multiple of stepKiB, under which completes()
 // holds, searched by halving between 0 and 1 GiB. A run that cannot even start fails it.
