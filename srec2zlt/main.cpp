@@ -35,6 +35,8 @@ void checkOrEnd(int error, FileStep step, CheckSite site, bool directoryMissing 
   if (error != 0) endWithError(errorNumberFor(step, error, directoryMissing), site);
 }
 
+// An open that a break cut short (EINTR, files.h) ends here too: the ending finds the break
+// pending and ends as a break does, with the notice instead of a report.
 FileDescriptor openOrEnd(OpenResult opened, CheckSite site) {
   checkOrEnd(opened.error, opened.step, site, opened.directoryMissing);
   return std::move(opened.file);
