@@ -155,7 +155,7 @@ class LockHolder {
       setup.argv = {"cat"};
       setup.beforeExec = [file = path] {
         // Without O_CLOEXEC: the lock is the process's and stays with it through exec.
-        const int fd = ::open(file.c_str(), O_WRONLY);  // NOLINT(android-cloexec-open)
+        const int fd = ::open(file.c_str(), O_WRONLY);
         if (fd < 0 || ::lockf(fd, F_TLOCK, 0) != 0) ::_exit(126);
       };
     }
