@@ -35,8 +35,10 @@ void checkOrEnd(int error, FileStep step, CheckSite site, bool directoryMissing 
   if (error != 0) endWithError(errorNumberFor(step, error, directoryMissing), site);
 }
 
-FileDescriptor openOrEnd(OpenResult opened, FileStep step, CheckSite site) {
-  checkOrEnd(opened.error, step, site, opened.directoryMissing);
+// An open that a break cut short (EINTR, files.h) ends here too: the ending finds the break
+// pending and ends as a break does, with the notice instead of a report.
+FileDescriptor openOrEnd(OpenResult opened, CheckSite site) {
+  checkOrEnd(opened.error, opened.step, site, opened.directoryMissing);
   return std::move(opened.file);
 }
 
@@ -91,10 +93,8 @@ int main(int argc, char** argv) {
   const HexDigitTable hexDigits = makeHexDigitTable();
   const std::string stem = stemFrom(commandTail(argc, argv));
 
-  FileDescriptor hexFile =
-      openOrEnd(openForReading(fileNameFor(stem, ".HEX")), FileStep::OpenInput, CheckSite::OpenHexFile);
-  FileDescriptor zltFile =
-      openOrEnd(createForWriting(fileNameFor(stem, ".ZLT"), hexFile), FileStep::CreateOutput, CheckSite::CreateZltFile);
+  FileDescriptor hexFile = openOrEnd(openForReading(fileNameFor(stem, ".HEX")), CheckSite::OpenHexFile);
+  FileDescriptor zltFile = openOrEnd(createForWriting(fileNameFor(stem, ".ZLT"), hexFile), CheckSite::CreateZltFile);
 
   // The two 10240-byte buffers live for the whole run: static, off the stack.
   static HexFileSource hexSource(hexFile);

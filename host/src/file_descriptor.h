@@ -20,10 +20,11 @@ class FileDescriptor {
   // every byte written through it had already been handed to the system.
   int close();
 
-  // Takes an exclusive lock on the whole file for as long as this descriptor stays open (an open
-  // file description lock: two runs in one process would exclude each other too). Returns 0, or
-  // EAGAIN when another holder has a lock on the file, or the errno of another failure. Where the
-  // file system has no locks (ENOLCK, EINVAL, EOPNOTSUPP) it returns 0 and nothing is locked.
+  // Takes an exclusive lock on the whole file for as long as this descriptor stays open, of both
+  // kinds Linux has: a record lock (of the open file description, so two runs in one process
+  // would exclude each other too) and a BSD lock (flock). Returns 0, or EAGAIN when another
+  // holder has a lock of either kind on the file, or the errno of another failure. Where the
+  // file system has no locks of a kind (ENOLCK, EINVAL, EOPNOTSUPP) that kind is not taken.
   int lockExclusively() const;
 
  private:

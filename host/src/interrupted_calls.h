@@ -4,15 +4,23 @@
 #pragma once
 
 #include <cerrno>
+#include <type_traits>
 
 namespace host {
 
-// Makes call() until it returns anything but -1 with errno EINTR, and returns that.
+// Makes call() until it returns anything but its failure (-1, or a null pointer for the calls
+// that return one, such as fdopendir) with errno EINTR, and returns that.
 template <typename Call>
 auto retryInterrupted(Call call) {
   for (;;) {
     const auto result = call();
-    if (result != -1 || errno != EINTR) return result;
+    bool failed = false;
+    if constexpr (std::is_pointer_v<decltype(result)>) {
+      failed = result == nullptr;
+    } else {
+      failed = result == -1;
+    }
+    if (!failed || errno != EINTR) return result;
   }
 }
 

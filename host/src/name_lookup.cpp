@@ -74,7 +74,9 @@ Matches findIgnoringCase(const std::string& directory, std::string_view wanted) 
   const char* const listed = directory.empty() ? "." : directory.c_str();
   const int fd = retryInterrupted([&] { return ::open(listed, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return {std::nullopt, std::nullopt, errno};
-  const std::unique_ptr<DIR, int (*)(DIR*)> stream(::fdopendir(fd), ::closedir);
+  // fdopendir reads the descriptor's status and flags first: an interrupted one is made again,
+  // as the open before it and the listing after it are.
+  const std::unique_ptr<DIR, int (*)(DIR*)> stream(retryInterrupted([&] { return ::fdopendir(fd); }), ::closedir);
   if (!stream) {
     matches.error = errno;
     ::close(fd);
@@ -84,8 +86,8 @@ Matches findIgnoringCase(const std::string& directory, std::string_view wanted) 
     errno = 0;
     const dirent* entry = ::readdir(stream.get());
     if (entry == nullptr) {
-      if (errno == EINTR) continue;
-      matches.error = errno;  // 0 at the end of the directory
+      if (errno == EINTR) continue;  // nothing was read: the listing goes on where it was
+      matches.error = errno;         // 0 at the end of the directory
       break;
     }
     const std::string_view candidate = entry->d_name;

@@ -2,11 +2,13 @@
 #include "file_descriptor.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <utility>
 
 namespace host {
@@ -67,6 +69,34 @@ TEST(FileDescriptor, ExclusiveLockHoldsUntilTheClose) {
   EXPECT_EQ(second.lockExclusively(), EAGAIN);
   EXPECT_EQ(first.close(), 0);
   EXPECT_EQ(second.lockExclusively(), 0);
+}
+
+// A holder of either kind of lock refuses the lock, and once it lets go the lock is taken: a
+// BSD lock (flock) and a record lock of the process (lockf) on another open of the file.
+TEST(FileDescriptor, ExclusiveLockIsRefusedByEitherKindOfHolder) {
+  struct Holder {
+    const char* what;
+    std::function<int(int fd)> take;
+    std::function<int(int fd)> release;
+  };
+  const Holder holders[] = {
+      {"flock", [](int fd) { return ::flock(fd, LOCK_EX | LOCK_NB); }, [](int fd) { return ::flock(fd, LOCK_UN); }},
+      {"lockf", [](int fd) { return ::lockf(fd, F_TLOCK, 0); }, [](int fd) { return ::lockf(fd, F_ULOCK, 0); }},
+  };
+  for (const Holder& holder : holders) {
+    char name[] = "/tmp/host-lock-XXXXXX";
+    const int created = ::mkstemp(name);
+    ASSERT_GE(created, 0);
+    const FileDescriptor held(created);
+    const FileDescriptor locking(::open(name, O_WRONLY | O_CLOEXEC));
+    ::unlink(name);
+    ASSERT_TRUE(locking.isOpen());
+    ASSERT_EQ(holder.take(held.get()), 0) << holder.what;
+    EXPECT_EQ(locking.lockExclusively(), EAGAIN) << holder.what;
+    ASSERT_EQ(holder.release(held.get()), 0) << holder.what;
+    EXPECT_EQ(locking.lockExclusively(), 0) << holder.what;
+    EXPECT_NE(holder.take(held.get()), 0) << holder.what << ": the lock is of this kind too";
+  }
 }
 
 }  // namespace

@@ -14,10 +14,11 @@ namespace {
 enum StepBit : unsigned {
   openInputBit = 1u << 0,
   createOutputBit = 1u << 1,
-  readBit = 1u << 2,
-  writeBit = 1u << 3,
-  closeBit = 1u << 4,
-  anyStep = 0x1Fu,
+  emptyOutputBit = 1u << 2,
+  readBit = 1u << 3,
+  writeBit = 1u << 4,
+  closeBit = 1u << 5,
+  anyStep = 0x3Fu,
 };
 
 enum class Directory { Any, Missing };
@@ -41,6 +42,7 @@ constexpr ErrorRow errorTable[] = {
     {anyStep, EPERM, Directory::Any, 5},
     {anyStep, EISDIR, Directory::Any, 5},
     {createOutputBit, ENOSPC, Directory::Any, 5},  // no room for a new directory entry
+    {createOutputBit, EDQUOT, Directory::Any, 5},  // no room within the user's quota for it
     {createOutputBit, EAGAIN, Directory::Any, 5},  // another run holds NAME.ZLT locked
     {writeBit | closeBit, host::nothingWritten, Directory::Any, 101},
     {writeBit | closeBit, ENOSPC, Directory::Any, 101},
@@ -51,7 +53,7 @@ constexpr ErrorRow errorTable[] = {
     {anyStep, ENXIO, Directory::Any, 151},
     {anyStep, ENODEV, Directory::Any, 151},
     {readBit, EIO, Directory::Any, 161},
-    {writeBit | closeBit, EIO, Directory::Any, 160},
+    {writeBit | closeBit | emptyOutputBit, EIO, Directory::Any, 160},  // a write fault
 };
 
 unsigned bitOf(FileStep step) {
@@ -60,6 +62,8 @@ unsigned bitOf(FileStep step) {
       return openInputBit;
     case FileStep::CreateOutput:
       return createOutputBit;
+    case FileStep::EmptyOutput:
+      return emptyOutputBit;
     case FileStep::Read:
       return readBit;
     case FileStep::Write:

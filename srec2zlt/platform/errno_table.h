@@ -7,7 +7,8 @@
 namespace srec2zlt {
 
 // The file operation that failed; a few errno values mean different things at different steps.
-enum class FileStep { OpenInput, CreateOutput, Read, Write, Close };
+// EmptyOutput is the emptying of an older NAME.ZLT that the create makes.
+enum class FileStep { OpenInput, CreateOutput, EmptyOutput, Read, Write, Close };
 
 // The error number that reports errnoValue (or host::nothingWritten) raised at the given step.
 // directoryMissing: the name lookup found a directory of the path missing (only consulted for

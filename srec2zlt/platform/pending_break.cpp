@@ -13,6 +13,10 @@ void markPendingBreak() {
   pendingBreak = 1;
 }
 
+bool breakIsPending() {
+  return pendingBreak != 0;
+}
+
 bool takePendingBreak() {
   if (!pendingBreak) return false;
   pendingBreak = 0;

@@ -10,4 +10,8 @@ void markPendingBreak();
 // Reads and clears the mark. It is clear at start.
 bool takePendingBreak();
 
+// Reads the mark and leaves it as it is: for the waits that a break cuts short (files.cpp),
+// which leave the acting on it to the next check point.
+bool breakIsPending();
+
 }  // namespace srec2zlt

@@ -25,6 +25,14 @@ void takeModeAgain(int) {
   takeTerminalMode();
 }
 
+// Only the run's own break handler: an ignored SIGINT stays ignored.
+void letTheBreakRestartCalls(bool restart) {
+  struct sigaction current {};
+  if (sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler != markBreak) return;
+  current.sa_flags = restart ? current.sa_flags | SA_RESTART : current.sa_flags & ~SA_RESTART;
+  (void)sigaction(SIGINT, &current, nullptr);
+}
+
 }  // namespace
 
 void installSignalHandlers() {
@@ -34,6 +42,14 @@ void installSignalHandlers() {
   (void)host::handleUnlessIgnored(SIGHUP, endByInterruptRequest, 0);
   (void)host::handleUnlessIgnored(SIGCONT, takeModeAgain, SA_RESTART);
   host::installFatalSignalHandlers(restoreTerminalMode);
+}
+
+BreakCutsCalls::BreakCutsCalls() {
+  letTheBreakRestartCalls(false);
+}
+
+BreakCutsCalls::~BreakCutsCalls() {
+  letTheBreakRestartCalls(true);
 }
 
 }  // namespace srec2zlt

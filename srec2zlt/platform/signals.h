@@ -12,4 +12,15 @@ namespace srec2zlt {
 // their failures come back as errno values (EPIPE, EFBIG) and are reported.
 void installSignalHandlers();
 
+// For as long as it lives, a break also cuts short the system call the run waits in: the call
+// fails with EINTR, the break pending, instead of being made again (SIGINT's handler without
+// SA_RESTART). Nothing changes when the caller set SIGINT to be ignored.
+class BreakCutsCalls {
+ public:
+  BreakCutsCalls();
+  ~BreakCutsCalls();
+  BreakCutsCalls(const BreakCutsCalls&) = delete;
+  BreakCutsCalls& operator=(const BreakCutsCalls&) = delete;
+};
+
 }  // namespace srec2zlt

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -466,6 +467,66 @@ TEST_F(Program, InterruptedCallsDoNotFailTheRun) {
   }
 }
 
+// EINTR at any call of the case-insensitive look-up (the directory's open, its status and flags
+// that fdopendir asks for, its listing, the status of each name) is made again: the run
+// completes as it does without the fault. Every such call of a clean run is met once.
+TEST_F(Program, InterruptedCallsOfTheLookUpAreMadeAgain) {
+  if (!host::testing::straceWorks()) GTEST_SKIP() << "needs strace";
+  writeFile(dir / "real.hex", smallHex);
+  std::filesystem::create_symlink("real.hex", dir / "prog.hex");  // a link: its status is read twice
+  writeFile(dir / "Prog.zlt", "older");
+  // The directory, the spellings tried first and the names found.
+  const std::vector<std::string> paths = {dir.path(), dir / "PROG.HEX", dir / "PROG.ZLT", dir / "prog.hex",
+                                          dir / "Prog.zlt"};
+  const std::string calls = "openat,newfstatat,fcntl,getdents64";
+  const TemporaryDirectory traces;
+  const ProgramResult clean =
+      runProgram(dir.path(), {dir / "PROG"}, {}, host::testing::straceTracing(traces / "trace", calls, paths));
+  ASSERT_EQ(clean.exitStatus, 0) << clean.standardOutput;
+  const std::string trace = readFileOrEmpty(traces / "trace");
+  for (const char* call : {"getdents64(", "fcntl(", "newfstatat(", "openat("})
+    ASSERT_NE(trace.find(call), std::string::npos) << call << " missing from the trace:\n" << trace;
+  const std::vector<std::string> injections = host::testing::injectionAtEachCall(trace, "error=EINTR");
+  for (const std::string& injection : injections) {
+    writeFile(dir / "Prog.zlt", "older");
+    const ProgramResult run =
+        runProgram(dir.path(), {dir / "PROG"}, {}, host::testing::straceInjecting(injection, paths));
+    EXPECT_EQ(run.exitStatus, 0) << injection << ": " << run.standardOutput;
+    EXPECT_EQ(readFile(dir / "Prog.zlt"), smallZlt) << injection;
+    EXPECT_FALSE(fileExists(dir / "PROG.ZLT")) << injection;
+  }
+}
+
+// The create's failures by their step: a create refused for want of room (ENOSPC, or EDQUOT
+// for the user's quota) is access denied, 5; EIO while an older NAME.ZLT is emptied is a write
+// fault, 160, while EIO at the open itself keeps its own value, 5. Nothing is written.
+TEST_F(Program, CreateFailuresByTheirStep) {
+  if (!host::testing::straceWorks()) GTEST_SKIP() << "needs strace";
+  writeHex(dir);
+  struct Case {
+    const char* what;
+    std::string injection;
+    bool older;  // an older NAME.ZLT is there
+    int errorNumber;
+  };
+  const Case cases[] = {
+      {"ENOSPC at the create", "openat:error=ENOSPC", false, 5},
+      {"EDQUOT at the create", "openat:error=EDQUOT", false, 5},
+      {"EDQUOT at the open of an older file", "openat:error=EDQUOT", true, 5},
+      {"EIO at the create", "openat:error=EIO", false, EIO},
+      {"EIO while emptying an older file", "ftruncate:error=EIO", true, 160},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir / "PROG.ZLT");
+    if (c.older) writeFile(dir / "PROG.ZLT", "older");
+    const ProgramResult run =
+        runProgram(dir.path(), {dir / "PROG"}, {}, host::testing::straceInjecting(c.injection, dir / "PROG.ZLT"));
+    EXPECT_EQ(run.exitStatus, c.errorNumber) << c.what;
+    EXPECT_TRUE(isReport(run.standardOutput, c.errorNumber)) << c.what;
+    EXPECT_EQ(readFile(dir / "PROG.ZLT"), c.older ? std::optional<std::string>("older") : std::nullopt) << c.what;
+  }
+}
+
 // Reads that return half of what they ask for (a network or FUSE file system).
 TEST_F(Program, ShortReadsConvertTheWholeInput) {
   writeFile(dir / "BIG.HEX", bigHex());
@@ -495,6 +556,10 @@ TEST_F(Program, SecondRunOnTheSameOutputIsRefused) {
   input.write(records.substr(0, records.size() / 2));
   ASSERT_TRUE(pollUntil([&] { return readFileOrEmpty(dir / "PROG.ZLT").size() >= 10240; }));
   const std::string meanwhile = readFileOrEmpty(dir / "PROG.ZLT");
+  // The first run holds both kinds of lock, so that a holder of either kind would be refused.
+  const std::vector<std::string> kinds = host::testing::locksOn(dir / "PROG.ZLT");
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "OFDLCK"), 1);
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "FLOCK"), 1);
 
   // The second run opens the same named pipe and would empty the same NAME.ZLT.
   const ProgramResult second = runProgram(dir.path(), {"PROG"});
@@ -508,6 +573,29 @@ TEST_F(Program, SecondRunOnTheSameOutputIsRefused) {
   ASSERT_TRUE(pollUntil([&] { return waitpid(first, &status, WNOHANG) == first; }));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(readFile(dir / "PROG.ZLT") == zeltaHexOf(std::string(64000, 'B')));
+}
+
+// NAME.ZLT held locked by another program, with a BSD lock (flock(1)) or a record lock
+// (lockf(3)): the run is refused before it empties the file, and once the holder has let go
+// the same run completes.
+TEST_F(Program, AnOutputThatAnotherProgramHoldsLockedIsRefused) {
+  using host::testing::LockKind;
+  for (const LockKind kind : {LockKind::Bsd, LockKind::Record}) {
+    const char* const what = kind == LockKind::Bsd ? "flock(1)" : "lockf(3)";
+    writeHex(dir);
+    writeFile(dir / "PROG.ZLT", "older");
+    {
+      const host::testing::LockHolder holder(dir / "PROG.ZLT", kind);
+      ASSERT_TRUE(holder.holds()) << what;
+      const ProgramResult refused = runProgram(dir.path(), {"PROG"});
+      EXPECT_EQ(refused.exitStatus, 5) << what;
+      EXPECT_TRUE(isReport(refused.standardOutput, 5)) << what;
+      EXPECT_EQ(readFile(dir / "PROG.ZLT"), "older") << what;
+    }
+    const ProgramResult after = runProgram(dir.path(), {"PROG"});
+    EXPECT_EQ(after.exitStatus, 0) << what << ": " << after.standardOutput;
+    EXPECT_EQ(readFile(dir / "PROG.ZLT"), smallZlt) << what;
+  }
 }
 
 // Memory that runs out, at any step of a run, ends it with runtime error 203, never with an

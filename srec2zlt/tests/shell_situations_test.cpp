@@ -262,16 +262,17 @@ class JobControl : public ::testing::Test {
   }
   void expectSettingsKept() { EXPECT_EQ(shell->answer("stty -g", "after"), settingsBefore); }
 
-  // Ctrl-C, then a line: the line reaches the input queue only once Ctrl-C has raised SIGINT.
-  void typeBreakAndALine() {
+  // A line, then Ctrl-C once the line waits in the input queue. A run that waits for its
+  // input's writer ends at the break, and discards the keys typed before it.
+  void typeALineAndBreak() {
     const int pane = open(shell->paneTty().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(pane, 0);
-    shell->key("C-c");
     shell->line("k");
     EXPECT_TRUE(pollUntil([&] {
       int waiting = 0;
       return ioctl(pane, FIONREAD, &waiting) == 0 && waiting > 0;
     }));
+    shell->key("C-c");
     close(pane);
   }
 
@@ -280,6 +281,31 @@ class JobControl : public ::testing::Test {
   bool runHoldsThePane() {
     const tcflag_t flags = shell->paneMode().c_lflag;
     return (flags & ICANON) && !(flags & ECHO) && (flags & NOFLSH);
+  }
+
+  // The runs of the program (not the shell, make or xargs that started them) in the directory.
+  std::vector<pid_t> runsHere() const {
+    std::vector<pid_t> runs;
+    std::error_code error;
+    const std::filesystem::path wanted = std::filesystem::canonical(program, error);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::error_code ignored;
+      if (std::filesystem::read_symlink(entry.path() / "exe", ignored) != wanted) continue;
+      if (std::filesystem::read_symlink(entry.path() / "cwd", ignored) != dir.path()) continue;
+      runs.push_back(std::stoi(name));
+    }
+    return runs;
+  }
+
+  // Whether count runs wait in an open (of a named pipe that no program writes yet).
+  bool runsWaitInTheirOpen(std::size_t count) const {
+    return pollUntil([&] {
+      const std::vector<pid_t> runs = runsHere();
+      return runs.size() == count &&
+             std::all_of(runs.begin(), runs.end(), [](pid_t pid) { return sleepsIn(pid, {SYS_openat}); });
+    });
   }
 
   void waitUntilGone(pid_t pid) {
@@ -323,9 +349,11 @@ TEST_F(JobControl, ABreakTypedInTheForegroundShowsItsNoticeOnALineOfItsOwn) {
   ASSERT_TRUE(hex.waitForReader());
   hex.write(dataRecords(10, 'A'));
   ASSERT_TRUE(shell->waitForScreen(titleAsCaptured));
-  typeBreakAndALine();
-  hex.close();
+  typeALineAndBreak();
   ASSERT_TRUE(shell->waitForScreen("status 255"));
+  hex.close();
+  // The break ended the wait for the writer: what came so far is in NAME.ZLT.
+  EXPECT_EQ(readFile(dir / "PROG.ZLT"), zeltaHexOf(std::string(320, 'A')));
   // The notice ends with CR LF: the shell's next output starts on the line below it.
   const std::vector<std::string> lines = linesOf(shell->screen());
   bool noticeAlone = false;
@@ -349,7 +377,7 @@ TEST_F(JobControl, AfterAStopAndFgTheRunTakesItsModeAgain) {
   ASSERT_TRUE(shell->waitForScreen("Stopped"));
   shell->line("fg");
   EXPECT_TRUE(pollUntil([&] { return runHoldsThePane(); }));
-  typeBreakAndALine();
+  typeALineAndBreak();
   hex.close();
   // The rest of a command list is dropped when its job stops: the status is asked for after.
   waitUntilGone(pid);
@@ -360,6 +388,22 @@ TEST_F(JobControl, AfterAStopAndFgTheRunTakesItsModeAgain) {
   for (std::size_t at = screen.find("^C"); at != std::string::npos; at = screen.find("^C", at + 1)) ++notices;
   EXPECT_EQ(notices, 1u) << "the notice only, no echo of the key: " << screen;
   EXPECT_EQ(screen.find("command not found"), std::string::npos) << "the keys were discarded";
+}
+
+// Ctrl-C while the run waits for a writer of NAME.HEX that never comes: the run ends, before
+// it creates NAME.ZLT, with the notice on a line of its own and status 255.
+TEST_F(JobControl, ABreakEndsTheWaitForAWriterThatNeverComes) {
+  ASSERT_EQ(mkfifo((dir / "PROG.HEX").c_str(), 0600), 0);
+  shell->line(program + " PROG; echo \"status $?\"");
+  ASSERT_TRUE(runsWaitInTheirOpen(1)) << shell->screen();
+  typeALineAndBreak();
+  ASSERT_TRUE(shell->waitForScreen("status 255")) << shell->screen();
+  const std::vector<std::string> lines = linesOf(shell->screen());
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "^C"), 1) << shell->screen();
+  EXPECT_EQ(shell->screen().find(titleAsCaptured), std::string::npos) << shell->screen();
+  EXPECT_FALSE(fileExists(dir / "PROG.ZLT"));
+  expectSettingsKept();
+  EXPECT_EQ(shell->screen().find("command not found"), std::string::npos) << "the keys were discarded";
 }
 
 TEST_F(JobControl, APagerOnStandardOutputKeepsItsOwnMode) {
@@ -470,6 +514,26 @@ TEST_P(ParallelRuns, LeaveTheTerminalAsItWasInEveryRound) {
     // Each round starts from the user's settings, so that one round's fault does not stand for the next.
     if (after != settingsBefore) shell->answer("stty " + settingsBefore + " && stty -g", "after");
   }
+}
+
+// Every run that waits for a writer of its NAME.HEX (none comes) ends at one Ctrl-C, each with
+// its notice, and none creates its NAME.ZLT; the terminal is left as it was.
+TEST_P(ParallelRuns, OneBreakEndsEveryRunThatWaitsForAWriter) {
+  const ParallelCase& c = GetParam();
+  std::string commandLine = c.commandLine;
+  const std::string placeholder = "{program}";
+  commandLine.replace(commandLine.find(placeholder), placeholder.size(), program);
+  for (int run = 1; run <= parallelRunCount; ++run)
+    ASSERT_EQ(mkfifo((dir / ("P" + std::to_string(run) + ".HEX")).c_str(), 0600), 0);
+  shell->line(commandLine);
+  ASSERT_TRUE(runsWaitInTheirOpen(c.atOnce)) << shell->screen();
+  shell->key("C-c");
+  ASSERT_TRUE(pollUntil([&] { return runsHere().empty() && shell->atPrompt(); })) << shell->screen();
+  const std::vector<std::string> lines = linesOf(shell->screen());
+  EXPECT_EQ(static_cast<std::size_t>(std::count(lines.begin(), lines.end(), "^C")), c.atOnce) << shell->screen();
+  for (int run = 1; run <= parallelRunCount; ++run)
+    EXPECT_FALSE(fileExists(dir / ("P" + std::to_string(run) + ".ZLT"))) << run;
+  expectSettingsKept();
 }
 
 INSTANTIATE_TEST_SUITE_P(Situations, ParallelRuns, ::testing::ValuesIn(parallelCases), host::testing::caseName);

@@ -12,10 +12,6 @@
 namespace srec2zlt::testing {
 namespace {
 
-using host::testing::linesOf;
-using host::testing::straceInjecting;
-using host::testing::straceRecording;
-using host::testing::straceWorks;
 
 void expectConvertedWithTheModePutBack(const TemporaryDirectory& dir, const std::vector<std::string>& launcher) {
   std::filesystem::remove(dir / "PROG.ZLT");
@@ -23,7 +19,7 @@ void expectConvertedWithTheModePutBack(const TemporaryDirectory& dir, const std:
   EXPECT_EQ(run.waitForExit(), 0) << run.screen();
   EXPECT_EQ(readFileOrEmpty(dir / "PROG.ZLT"), "AABBCCDD");
   EXPECT_TRUE(sameSettings(run.modeNow(), run.modeAtStart()))
-      << host::testing::settingsDifference(run.modeAtStart(), run.modeNow());
+      << settingsDifference(run.modeAtStart(), run.modeNow());
 }
 
 TEST(TerminalFaults, EveryTerminalCallFailingOnceLeavesTheModeAsItWas) {
@@ -31,7 +27,7 @@ TEST(TerminalFaults, EveryTerminalCallFailingOnceLeavesTheModeAsItWas) {
   TemporaryDirectory dir;
   writeFile(dir / "PROG.HEX", "S1070000AABBCCDDEA\r\n");
   const std::string trace = (dir / "ioctl.trace").string();
-  expectConvertedWithTheModePutBack(dir, straceRecording("ioctl", trace));
+  expectConvertedWithTheModePutBack(dir, straceTracing(trace, "ioctl", {}));
   const std::size_t calls = linesOf(readFileOrEmpty(trace)).size();
   ASSERT_GT(calls, 3u) << readFileOrEmpty(trace);
   for (std::size_t call = 1; call <= calls + 1; ++call) {

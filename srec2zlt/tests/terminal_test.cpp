@@ -5,12 +5,16 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 
+#include "host_faults.h"
 #include "test_support.h"
 #include "text_search.h"
 
@@ -46,6 +50,12 @@ class Keyboard {
   void typeCtrlCAndWait() {
     ASSERT_EQ(write(run_.master(), "\x03k\r", 3), 3);
     ASSERT_TRUE(pollUntil([&] { return waiting() > 0; }));
+  }
+  // A line that waits in the input queue, then Ctrl-C: for a break that ends the run at once.
+  void typeALineThenCtrlC() {
+    ASSERT_EQ(write(run_.master(), "k\r", 2), 2);
+    ASSERT_TRUE(pollUntil([&] { return waiting() > 0; }));
+    ASSERT_EQ(write(run_.master(), "\x03", 1), 1);
   }
 
  private:
@@ -86,6 +96,16 @@ TEST(Terminal, DiskFullComesAfterTheTitle) {
   expectModePutBack(run);
 }
 
+// Stops the run while whileStopped() makes its input wait in the pipe, and types Ctrl-C before
+// it continues: the break comes while the run has bytes to read, as in a conversion that runs.
+void breakWhileBytesWait(const TerminalRun& run, Keyboard& keyboard, const std::function<void()>& whileStopped) {
+  ASSERT_EQ(kill(run.pid(), SIGSTOP), 0);
+  ASSERT_TRUE(pollUntil([&] { return processState(run.pid()) == 'T'; }));
+  whileStopped();
+  keyboard.typeCtrlCAndWait();  // the terminal raises SIGINT, pending until the run continues
+  ASSERT_EQ(kill(run.pid(), SIGCONT), 0);
+}
+
 TEST(Terminal, BreakDuringTheConversionLetsItFinish) {
   TemporaryDirectory dir;
   FifoInput hex(dir / "PROG.HEX");
@@ -95,9 +115,10 @@ TEST(Terminal, BreakDuringTheConversionLetsItFinish) {
   ASSERT_TRUE(run.waitForScreen(title));
   ASSERT_TRUE(run.waitUntilReading());  // else the break would be acted on right after the title
   Keyboard keyboard(run);
-  keyboard.typeCtrlCAndWait();
-  hex.write(dataRecords(700, 'B'));
-  hex.close();
+  breakWhileBytesWait(run, keyboard, [&] {
+    hex.write(dataRecords(700, 'B'));
+    hex.close();
+  });
   EXPECT_EQ(run.waitForExit(), 255);
   EXPECT_EQ(keyboard.waiting(), 0);                            // the waiting keys were discarded
   EXPECT_EQ(countOf(run.screen(), "^C"), 1u) << run.screen();  // the notice, no echo of the key
@@ -108,22 +129,14 @@ TEST(Terminal, BreakDuringTheConversionLetsItFinish) {
   expectModePutBack(run);
 }
 
+// The break arrives with the open of NAME.HEX, which does not wait: strace delivers SIGINT as
+// the open starts. The records would be converted by a run that went on past the title.
 TEST(Terminal, BreakBeforeTheTitleEndsRightAfterIt) {
+  if (!host::testing::straceWorks()) GTEST_SKIP() << "needs strace";
   TemporaryDirectory dir;
-  FifoInput hex(dir / "PROG.HEX");
-  TerminalRun run(dir.path(), {"PROG"});
-  ASSERT_TRUE(pollUntil([&] { return handlerInstalled(run.pid(), SIGINT); }));
-  kill(run.pid(), SIGINT);
-  ASSERT_TRUE(hex.waitForReader());
-  // Records wait in the pipe: a run that goes on past the title converts them. They go in
-  // through a descriptor that holds the read end too, so the write cannot fail on a run that
-  // has already ended, as it should, right after the title.
-  const int both = open((dir / "PROG.HEX").c_str(), O_RDWR);
-  ASSERT_GE(both, 0);
-  const std::string records = dataRecords(4, 'A');
-  EXPECT_EQ(write(both, records.data(), records.size()), static_cast<ssize_t>(records.size()));
-  close(both);
-  hex.close();
+  writeFile(dir / "PROG.HEX", dataRecords(4, 'A'));
+  TerminalRun run(dir.path(), {dir / "PROG"}, {},
+                  host::testing::straceInjecting("openat:signal=SIGINT:when=1", dir / "PROG.HEX"));
   EXPECT_EQ(run.waitForExit(), 255);
   EXPECT_LT(run.screen().find(title), run.screen().find("^C\r"));
   EXPECT_EQ(run.standardOutput(), "");
@@ -139,12 +152,88 @@ TEST(Terminal, BreakPendingAtAFailureGivesTheNoticeInsteadOfTheReport) {
   ASSERT_TRUE(run.waitForScreen(title));
   ASSERT_TRUE(run.waitUntilReading());  // else the break would be acted on right after the title
   Keyboard keyboard(run);
-  keyboard.typeCtrlCAndWait();
-  hex.write("S17F0000" + std::string(300, 'A') + "\r\n");
-  hex.close();
+  breakWhileBytesWait(run, keyboard, [&] {
+    hex.write("S17F0000" + std::string(300, 'A') + "\r\n");
+    hex.close();
+  });
   EXPECT_EQ(run.waitForExit(), 255);
   EXPECT_EQ(run.standardOutput(), "");
   EXPECT_EQ(countOf(run.screen(), "^C"), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A break while the run waits for the program at a named pipe's other end: the wait is cut
+// short and the run ends as a break does at its next check point.
+
+bool waitsInItsOpen(const TerminalRun& run) {
+  return pollUntil([&] { return handlerInstalled(run.pid(), SIGINT) && sleepsIn(run.pid(), {SYS_openat}); });
+}
+
+// A NAME.HEX that no program writes: the run ends before it creates NAME.ZLT, which stays as
+// it was (missing, or an older file), with the notice and no title.
+TEST(Terminal, BreakEndsTheWaitForAWriterThatNeverComes) {
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "an older NAME.ZLT" : "no NAME.ZLT");
+    TemporaryDirectory dir;
+    ASSERT_EQ(mkfifo((dir / "PROG.HEX").c_str(), 0600), 0);
+    if (older) writeFile(dir / "PROG.ZLT", "older");
+    TerminalRun run(dir.path(), {"PROG"});
+    ASSERT_TRUE(waitsInItsOpen(run));
+    Keyboard keyboard(run);
+    keyboard.typeALineThenCtrlC();
+    EXPECT_EQ(run.waitForExit(), 255);
+    EXPECT_EQ(keyboard.waiting(), 0);  // the waiting keys were discarded
+    EXPECT_EQ(countOf(run.screen(), "^C\r"), 1u) << run.screen();
+    EXPECT_EQ(countOf(run.screen(), title), 0u) << run.screen();
+    EXPECT_EQ(run.standardOutput(), "");
+    EXPECT_EQ(readFile(dir / "PROG.ZLT"), older ? std::optional<std::string>("older") : std::nullopt);
+    expectModePutBack(run);
+  }
+}
+
+// A NAME.ZLT that is a named pipe no program reads: the create waits, and a break ends it the
+// same way; NAME.HEX is only read from.
+TEST(Terminal, BreakEndsTheWaitForAReaderThatNeverComes) {
+  TemporaryDirectory dir;
+  writeFile(dir / "PROG.HEX", dataRecords(4, 'A'));
+  ASSERT_EQ(mkfifo((dir / "PROG.ZLT").c_str(), 0600), 0);
+  TerminalRun run(dir.path(), {"PROG"});
+  ASSERT_TRUE(waitsInItsOpen(run));
+  Keyboard keyboard(run);
+  keyboard.typeALineThenCtrlC();
+  EXPECT_EQ(run.waitForExit(), 255);
+  EXPECT_EQ(countOf(run.screen(), "^C\r"), 1u) << run.screen();
+  EXPECT_EQ(countOf(run.screen(), title), 0u) << run.screen();
+  EXPECT_EQ(run.standardOutput(), "");
+  expectModePutBack(run);
+}
+
+// A writer that sends its records one at a time and waits: a break while the run waits for
+// the next one ends the input there, with the writer still at the pipe. NAME.ZLT holds what
+// came so far, complete and closed, as after a break during a conversion.
+TEST(Terminal, BreakWhileASlowWriterWaitsKeepsWhatCameSoFar) {
+  TemporaryDirectory dir;
+  FifoInput hex(dir / "PROG.HEX");
+  TerminalRun run(dir.path(), {"PROG"});
+  ASSERT_TRUE(hex.waitForReader());
+  const char fills[] = {'A', 'B', 'C'};
+  std::string pairs;
+  for (const char fill : fills) {
+    hex.write(dataRecords(1, fill));
+    pairs += std::string(32, fill);
+    ASSERT_TRUE(run.waitForScreen(title));
+    ASSERT_TRUE(run.waitUntilReading());
+  }
+  Keyboard keyboard(run);
+  keyboard.typeALineThenCtrlC();
+  EXPECT_EQ(run.waitForExit(), 255) << "the run still waited for the writer";
+  EXPECT_EQ(keyboard.waiting(), 0);
+  EXPECT_EQ(countOf(run.screen(), "^C\r"), 1u) << run.screen();
+  EXPECT_GT(run.screen().find("^C\r"), run.screen().find(title));
+  EXPECT_EQ(run.standardOutput(), "");
+  EXPECT_EQ(readFile(dir / "PROG.ZLT"), zeltaHexOf(pairs));
+  expectModePutBack(run);
+  hex.close();
 }
 
 TEST(Terminal, InterruptRequestEndsAtOnceAndPutsTheModeBack) {

@@ -966,6 +966,37 @@ TEST(ProgramHostFaults, FaultsInTheLookUpFailTheOpen) {
   }
 }
 
+// EINTR at any call of the case-insensitive look-up (the directory's open, its status and flags
+// that fdopendir asks for, its listing, the status of each name) is made again: the run
+// decodes as it does without the fault. Every such call of a clean run is met once.
+TEST(ProgramHostFaults, InterruptedCallsOfTheLookUpAreMadeAgain) {
+  if (!host::testing::straceWorks()) GTEST_SKIP() << "needs strace";
+  // The directory (as the run names it, "."), the spellings tried first and the names found.
+  const std::vector<std::string> paths = {".", "prog.zlt", "prog.bin", "PROG.ZLT", "Prog.bin"};
+  const std::string calls = "openat,newfstatat,fcntl,getdents64";
+  const host::testing::TemporaryDirectory traces;
+  const auto runUnder = [&](const std::vector<std::string>& launcher) {
+    Sandbox box;
+    box.put("PROG.ZLT", "4142");
+    box.put("Prog.bin", "older bytes");
+    const Outcome run = box.run(behind(launcher), "prog\r");
+    // strace names on standard error each path it resolved: no check of it here.
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, answered("prog") + "41 65 \r\n42 66 \r\n");
+    EXPECT_EQ(box.tree(), (std::vector<std::string>{"PROG.ZLT", "Prog.bin"}));
+    EXPECT_EQ(box.bytesOf("Prog.bin"), "AB");
+  };
+  runUnder(host::testing::straceTracing(traces / "trace", calls, paths));
+  const std::string trace = readFile(traces / "trace").value_or("");
+  for (const char* call : {"getdents64(", "fcntl(", "newfstatat(", "openat("})
+    ASSERT_NE(trace.find(call), std::string::npos) << call << " missing from the trace:\n" << trace;
+  for (const std::string& injection : host::testing::injectionAtEachCall(trace, "error=EINTR")) {
+    SCOPED_TRACE(injection);
+    runUnder(host::testing::straceInjecting(injection, paths));
+  }
+}
+
 // A ZELTA HEX file of 6,400 data pairs in 200 full lines.
 std::string fullLines() {
   std::string zlt;
@@ -1077,6 +1108,10 @@ TEST(ProgramHostFaults, SecondRunOnTheSameOutputIsRefused) {
            host::testing::sleepsIn(first, {SYS_poll, SYS_ppoll, SYS_write});
   }));
   const std::optional<std::string> meanwhile = box.bytesOf("PROG.bin");
+  // The first run holds both kinds of lock, so that a holder of either kind would be refused.
+  const std::vector<std::string> kinds = host::testing::locksOn((box / "PROG.bin").string());
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "OFDLCK"), 1);
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "FLOCK"), 1);
 
   const Outcome second = box.zlt2bin("PROG\r");
   expectCleanExit(second);
@@ -1090,6 +1125,31 @@ TEST(ProgramHostFaults, SecondRunOnTheSameOutputIsRefused) {
   const std::string written = box.bytesOf("PROG.bin").value_or("");
   EXPECT_EQ(written, std::string(written.size(), 'O')) << "the first run's ending cuts to its own bytes";
   EXPECT_GT(written.size(), 0u);
+}
+
+// NAME.bin held locked by another program, with a BSD lock (flock(1)) or a record lock
+// (lockf(3)): the run is refused with "Permission denied" before it writes or cuts a byte, and
+// once the holder has let go the same run decodes.
+TEST(ProgramHostFaults, AnOutputThatAnotherProgramHoldsLockedIsRefused) {
+  using host::testing::LockKind;
+  for (const LockKind kind : {LockKind::Bsd, LockKind::Record}) {
+    SCOPED_TRACE(kind == LockKind::Bsd ? "flock(1)" : "lockf(3)");
+    Sandbox box;
+    box.put("PROG.zlt", "4142");
+    box.put("PROG.bin", "older bytes");
+    {
+      const host::testing::LockHolder holder((box / "PROG.bin").string(), kind);
+      ASSERT_TRUE(holder.holds());
+      const Outcome refused = box.zlt2bin("PROG\r");
+      expectCleanExit(refused);
+      EXPECT_TRUE(isReport(refused.out, answered("PROG"), "Permission denied"));
+      EXPECT_EQ(box.bytesOf("PROG.bin"), "older bytes");
+    }
+    const Outcome after = box.zlt2bin("PROG\r");
+    expectCleanExit(after);
+    EXPECT_EQ(after.out, answered("PROG") + "41 65 \r\n42 66 \r\n");
+    EXPECT_EQ(box.bytesOf("PROG.bin"), "AB");
+  }
 }
 
 // A standard output that is NAME.zlt would feed the listing back into the input until the disk

@@ -53,7 +53,7 @@ TEST(TerminalFaults, EveryTerminalCallFailingOnceLeavesTheModeAsItWasAndThePromp
   TemporaryDirectory dir;
   writeFile(dir.path() / "NAME.zlt", "4F50");
   const std::string trace = (dir.path() / "ioctl.trace").string();
-  EXPECT_EQ(answeredRun(dir, behind(straceRecording("ioctl", trace))), "");
+  EXPECT_EQ(answeredRun(dir, behind(straceTracing(trace, "ioctl", {}))), "");
   const std::size_t calls = linesOf(readFileOrEmpty(trace)).size();
   ASSERT_GT(calls, 5u) << readFileOrEmpty(trace);
   for (std::size_t call = 1; call <= calls + 1; ++call) {

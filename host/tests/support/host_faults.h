@@ -1,15 +1,26 @@
 // For tests that meet the programs with a host that does not answer as it usually does: faults
-// injected by strace, a user who may not list a directory, a lock another run holds, memory
-// that runs out, reads cut short (halved_reads.cpp, preloaded).
+// injected by strace, a user who may not list a directory, a lock another run or program holds,
+// memory that runs out, reads cut short (halved_reads.cpp, preloaded).
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "child_process.h"
+#include "polling.h"
+#include "text_search.h"
 
 namespace host::testing {
 
@@ -48,19 +59,45 @@ inline bool straceWorks() {
 }
 
 // The words that start a program under strace with one injection (strace's -e inject=...),
-// limited to the system calls that touch path when path is not empty; env(1) comes first.
-inline std::vector<std::string> straceInjecting(const std::string& injection, const std::string& path = {}) {
+// limited to the system calls that touch one of paths when there are any; env(1) comes first.
+inline std::vector<std::string> straceInjecting(const std::string& injection, const std::vector<std::string>& paths) {
   // The leak checker of a sanitizer build cannot work under a tracer.
   std::vector<std::string> words{"env", sanitizerOptionsWith("detect_leaks=0"), "strace", "-qq", "-o", "/dev/null"};
-  if (!path.empty()) words.insert(words.end(), {"-P", path});
+  for (const std::string& path : paths) words.insert(words.end(), {"-P", path});
   words.insert(words.end(), {"-e", "inject=" + injection});
   return words;
 }
 
-// The words that start a program under strace with every call of one kind recorded in file, one
-// line a call: how many there are in a run, so that a test can inject a fault at each.
-inline std::vector<std::string> straceRecording(const std::string& call, const std::string& file) {
-  return {"env", sanitizerOptionsWith("detect_leaks=0"), "strace", "-qq", "-o", file, "-e", "trace=" + call};
+inline std::vector<std::string> straceInjecting(const std::string& injection, const std::string& path = {}) {
+  return straceInjecting(injection, path.empty() ? std::vector<std::string>{} : std::vector<std::string>{path});
+}
+
+// The words that start a program under strace, writing to traceFile a line for each of the
+// system calls named in calls (comma-separated) that touches one of paths.
+inline std::vector<std::string> straceTracing(const std::string& traceFile, const std::string& calls,
+                                              const std::vector<std::string>& paths) {
+  std::vector<std::string> words{"env", sanitizerOptionsWith("detect_leaks=0"), "strace", "-qq", "-o", traceFile};
+  for (const std::string& path : paths) words.insert(words.end(), {"-P", path});
+  words.insert(words.end(), {"-e", "trace=" + calls});
+  return words;
+}
+
+// One injection for each system call a trace of straceTracing shows, in its order:
+// "NAME:FAULT:when=N", the calls of each name counted apart, so that the injection meets that
+// one call in a run that makes the same calls.
+inline std::vector<std::string> injectionAtEachCall(const std::string& trace, const std::string& fault) {
+  std::vector<std::string> injections;
+  std::vector<std::pair<std::string, int>> counts;
+  for (const std::string& line : linesOf(trace)) {
+    const std::size_t open = line.find('(');
+    if (open == std::string::npos || open == 0) continue;
+    const std::string name = line.substr(0, open);
+    auto known = counts.begin();
+    while (known != counts.end() && known->first != name) ++known;
+    if (known == counts.end()) known = counts.insert(counts.end(), {name, 0});
+    injections.push_back(name + ":" + fault + ":when=" + std::to_string(++known->second));
+  }
+  return injections;
 }
 
 // As root, mode bits do not stop a user: the program is then started as nobody, for whom they
@@ -76,17 +113,78 @@ inline mode_t searchOnlyMode() {
   return ::geteuid() == 0 ? 0733 : 0333;
 }
 
-// Whether some open file description other than the caller's holds a lock on the file.
-inline bool lockedByAnother(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct flock probe {};
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  const bool locked = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-  ::close(fd);
-  return locked;
+// The kinds of the locks that /proc/locks shows on the file, in its order: "FLOCK" (a BSD
+// lock, flock), "POSIX" (a record lock of a process, lockf or fcntl F_SETLK), "OFDLCK" (a
+// record lock of an open file description). Waiters are left out.
+inline std::vector<std::string> locksOn(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return {};
+  char file[64];
+  std::snprintf(file, sizeof file, "%02x:%02x:%llu", ::major(status.st_dev), ::minor(status.st_dev),
+                static_cast<unsigned long long>(status.st_ino));
+  std::vector<std::string> kinds;
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, pid, id;
+    fields >> number >> kind >> mode >> access >> pid >> id;
+    if (kind != "->" && id == file) kinds.push_back(kind);
+  }
+  return kinds;
 }
+
+// Whether someone (the test itself holds none) holds a lock of any kind on the file.
+inline bool lockedByAnother(const std::string& path) {
+  return !locksOn(path).empty();
+}
+
+// Another program that holds a lock on the file, as a user's would, for as long as the object
+// lives: flock(1), which takes a BSD lock, or one that took a record lock with lockf(3) first.
+enum class LockKind { Bsd, Record };
+
+class LockHolder {
+ public:
+  LockHolder(const std::string& path, LockKind kind) : path_(path), kind_(kind) {
+    int input[2];
+    makePipe(input);
+    ChildSetup setup;
+    setup.standardInput = ChildHandle::onto(input[0]);
+    if (kind == LockKind::Bsd) {
+      setup.argv = {"flock", "--exclusive", path, "cat"};
+    } else {
+      setup.argv = {"cat"};
+      setup.beforeExec = [file = path] {
+        // Without O_CLOEXEC: the lock is the process's and stays with it through exec.
+        const int fd = ::open(file.c_str(), O_WRONLY);
+        if (fd < 0 || ::lockf(fd, F_TLOCK, 0) != 0) ::_exit(126);
+      };
+    }
+    pid_ = startChild(setup);
+    ::close(input[0]);
+    input_ = input[1];
+  }
+  ~LockHolder() {
+    ::close(input_);  // cat ends at the end of its input, and with it the lock
+    (void)waitForChild(pid_);
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  // Waits until /proc/locks shows the lock of its kind.
+  bool holds() const {
+    const std::string kind = kind_ == LockKind::Bsd ? "FLOCK" : "POSIX";
+    return pollUntil([&] {
+      const std::vector<std::string> kinds = locksOn(path_);
+      return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+    });
+  }
+
+ private:
+  std::string path_;
+  LockKind kind_;
+  pid_t pid_ = -1;
+  int input_ = -1;
+};
 
 // The smallest address-space limit, in KiB and a multiple of stepKiB, under which completes()
 // holds, searched by halving between 0 and 1 GiB. A run that cannot even start fails it.
