@@ -25,12 +25,28 @@ function(zelta_platform_library tool)
   target_link_libraries(${tool}_platform PRIVATE zelta_warnings)
 endfunction()
 
+# The host notes' path as the man page sources give it: where the default prefix puts them.
+set(ZELTA_DEFAULT_LINUX_NOTES /usr/local/share/doc/zelta-tools/linux.md)
+
 # zelta_program(<tool>): the program from main.cpp on both libraries, installed with its man
-# page man/<tool>.1, in which @ZELTA_LINUX_NOTES@ becomes the installed host notes' path.
+# page man/<tool>.1, in which the host notes' path under the default prefix becomes their
+# installed path under this build's prefix (the source stays a page as the reader sees it).
 function(zelta_program tool)
   add_executable(${tool} main.cpp)
   target_link_libraries(${tool} PRIVATE ${tool}_platform zelta_warnings)
   install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  configure_file(man/${tool}.1 ${CMAKE_CURRENT_BINARY_DIR}/man/${tool}.1 @ONLY)
-  zelta_install_gzipped(${CMAKE_CURRENT_BINARY_DIR}/man/${tool}.1 ${CMAKE_INSTALL_MANDIR}/man1)
+  set(source ${CMAKE_CURRENT_SOURCE_DIR}/man/${tool}.1)
+  set(page ${CMAKE_CURRENT_BINARY_DIR}/man/${tool}.1)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(READ ${source} text)
+  string(FIND "${text}" "${ZELTA_DEFAULT_LINUX_NOTES}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${source} does not name ${ZELTA_DEFAULT_LINUX_NOTES}")
+  endif()
+  string(REPLACE "${ZELTA_DEFAULT_LINUX_NOTES}" "${ZELTA_LINUX_NOTES}" text "${text}")
+  # Written through a copy that only replaces a changed page, so the gzipped page is not made
+  # again at every configure.
+  file(WRITE ${page}.new "${text}")
+  configure_file(${page}.new ${page} COPYONLY)
+  zelta_install_gzipped(${page} ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()

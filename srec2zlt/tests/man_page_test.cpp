@@ -1,5 +1,7 @@
-// The texts the man page quotes from the program, exact at every width the page is read at:
-// no justification may widen their blanks, and no line break or hyphen may split them.
+// The man page at every width it is read at: the texts it quotes from the program exact (no
+// justification may widen their blanks, no line break or hyphen split them), every line within
+// the width, and the text left-aligned, without the gaps that justification leaves beside a
+// long unbreakable text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,13 +12,18 @@
 namespace srec2zlt::testing {
 namespace {
 
+const std::vector<std::string> quoted = {
+    "\" Pretvorba iz S recordov v ZELTA HEX format \"",
+    "\"Runtime error nnn at xxxx:xxxx.\"",
+    "\"Bad file name\"",
+};
+
 TEST(ManPage, QuotedTextsAreExactAtEveryWidth) {
-  const std::vector<std::string> quoted = {
-      "\" Pretvorba iz S recordov v ZELTA HEX format \"",
-      "\"Runtime error nnn at xxxx:xxxx.\"",
-      "\"Bad file name\"",
-  };
   EXPECT_TRUE(host::testing::quotedTextsExact(MAN_PAGE, "srec2zlt", quoted));
+}
+
+TEST(ManPage, FitsEveryWidthLeftAligned) {
+  EXPECT_TRUE(host::testing::fitsLeftAligned(MAN_PAGE, quoted));
 }
 
 }  // namespace

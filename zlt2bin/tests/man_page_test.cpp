@@ -1,5 +1,7 @@
-// The texts the man page quotes from the program, exact at every width the page is read at:
-// no justification may widen their blanks, and no line break or hyphen may split them.
+// The man page at every width it is read at: the texts it quotes from the program exact (no
+// justification may widen their blanks, no line break or hyphen split them), every line within
+// the width, and the text left-aligned, without the gaps that justification leaves beside a
+// long unbreakable text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,20 +12,26 @@
 namespace zlt2bin {
 namespace {
 
+const std::vector<std::string> quoted = {
+    "\"Vpisi ime fajla, ki ga hoces pretvoriti (brez ekstenzije) \"",
+    "Vpisi ime fajla, ki ga hoces pretvoriti (brez ekstenzije) PROG",  // the screen in EXAMPLES
+    "\"Redo from start\"",
+    "\"Input past end of file\"",
+    "\"Path/File access error\"",
+    "\"Disk full\"",
+    "text in module TORB     at address xxxx:xxxx",
+    "\"Hit any key to return to system\"",
+    "\" in module TORB \"",
+    "\"Bad file name\"",
+    "4F 79",
+};
+
 TEST(ManPage, QuotedTextsAreExactAtEveryWidth) {
-  const std::vector<std::string> quoted = {
-      "\"Vpisi ime fajla, ki ga hoces pretvoriti (brez ekstenzije) \"",
-      "\"Redo from start\"",
-      "\"Input past end of file\"",
-      "\"Path/File access error\"",
-      "\"Disk full\"",
-      "text in module TORB     at address xxxx:xxxx",
-      "\"Hit any key to return to system\"",
-      "\" in module TORB \"",
-      "\"Bad file name\"",
-      "4F 79",
-  };
   EXPECT_TRUE(host::testing::quotedTextsExact(MAN_PAGE, "zlt2bin", quoted));
+}
+
+TEST(ManPage, FitsEveryWidthLeftAligned) {
+  EXPECT_TRUE(host::testing::fitsLeftAligned(MAN_PAGE, quoted));
 }
 
 }  // namespace
