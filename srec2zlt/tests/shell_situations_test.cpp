@@ -527,21 +527,13 @@ TEST_P(ParallelRuns, OneBreakEndsEveryRunThatWaitsForAWriter) {
     ASSERT_EQ(mkfifo((dir / ("P" + std::to_string(run) + ".HEX")).c_str(), 0600), 0);
   shell->line(commandLine);
   ASSERT_TRUE(runsWaitInTheirOpen(c.atOnce)) << shell->screen();
-  const std::vector<pid_t> waiting = runsHere();
   shell->key("C-c");
-  const auto allGone = [&] {
-    return std::none_of(waiting.begin(), waiting.end(), [](pid_t pid) {
-      const char state = processState(pid);
-      return state != 'Z' && state != 'X';
-    });
-  };
-  ASSERT_TRUE(pollUntil([&] { return allGone() && shell->atPrompt(); })) << shell->screen();
-  // On a loaded machine xargs may reap a run that the break ended and start the next one before
-  // the break reaches xargs itself: that run never saw the Ctrl-C, and waits on. It is ended here.
-  for (const pid_t late : runsHere()) ::kill(late, SIGKILL);
-  ASSERT_TRUE(pollUntil([&] { return runsHere().empty(); }));
-  const std::vector<std::string> lines = linesOf(shell->screen());
-  EXPECT_EQ(static_cast<std::size_t>(std::count(lines.begin(), lines.end(), "^C")), c.atOnce) << shell->screen();
+  ASSERT_TRUE(pollUntil([&] { return runsHere().empty(); })) << shell->screen();
+  // xargs and make die by the same Ctrl-C, so the shell may print its prompt before the last
+  // run has written its notice: each notice is counted wherever it landed, and a command run
+  // afterwards gives the shell a prompt of its own.
+  ASSERT_EQ(shell->run("true"), 0);
+  EXPECT_EQ(countOf(shell->screen(), "^C"), c.atOnce) << shell->screen();
   for (int run = 1; run <= parallelRunCount; ++run)
     EXPECT_FALSE(fileExists(dir / ("P" + std::to_string(run) + ".ZLT"))) << run;
   expectSettingsKept();
