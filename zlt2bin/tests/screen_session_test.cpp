@@ -675,6 +675,8 @@ TEST(ScreenEnding, TheFunctionKeyLineIsBlankedBeforeAReportReachesTheLastRow) {
   ASSERT_GT(report, 0) << t.screenDump();
   EXPECT_TRUE(isReportLine(t.trimmedRowText(report), "Disk full")) << t.screenDump();
   EXPECT_EQ(t.findRow("8       9"), 0) << "labels left on the screen\n" << t.screenDump();
+  // A key typed before the closing prompt's pause is over is discarded, as it should be.
+  ASSERT_TRUE(waitsForTheClosingKey(t));
   t.type("x");
   ASSERT_TRUE(t.waitForExit()) << t.screenDump();
   EXPECT_EQ(t.findRow("8       9"), 0) << t.screenDump();
