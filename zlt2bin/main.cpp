@@ -42,7 +42,7 @@ std::string systemPathOrEnd(Session& session, const std::string& name, CheckSite
   return checked.systemPath;
 }
 
-FileDescriptor openOrEnd(Session& session, OpenAttempt opened, CheckSite site) {
+FileDescriptor openOrEnd(Session& session, OpenResult opened, CheckSite site) {
   if (opened.error != 0) endWithError(session, errorNumberFor(opened.step, opened.error), site);
   return std::move(opened.file);
 }
