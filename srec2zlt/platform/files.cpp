@@ -21,9 +21,8 @@
 
 #include <cerrno>
 
+#include "ending.h"
 #include "interrupted_calls.h"
-#include "pending_break.h"
-#include "signals.h"
 #include "write_all.h"
 
 namespace srec2zlt {
