@@ -2,7 +2,6 @@
 // NAME.bin and lists every byte it writes.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -19,16 +18,6 @@
 using namespace zlt2bin;
 
 namespace {
-
-std::string currentDirectory() {
-  std::string directory(256, '\0');
-  while (::getcwd(directory.data(), directory.size()) == nullptr) {
-    if (errno != ERANGE) return {};
-    directory.resize(directory.size() * 2);
-  }
-  directory.resize(directory.find('\0'));
-  return directory;
-}
 
 // Applies the name rules to stem + extension; a name that breaks them ends the run before any
 // file is touched. The current directory is learned only for a relative name. Returns the path

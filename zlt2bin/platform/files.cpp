@@ -68,6 +68,16 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::int64_t>
 
 }  // namespace
 
+std::string currentDirectory() {
+  std::string directory(256, '\0');
+  while (::getcwd(directory.data(), directory.size()) == nullptr) {
+    if (errno != ERANGE) return {};
+    directory.resize(directory.size() * 2);
+  }
+  directory.resize(directory.find('\0'));
+  return directory;
+}
+
 // A look-up that could not be made (a directory that cannot be listed) fails the open: the file
 // may well exist in another spelling, and must not be created beside it.
 OpenResult openInput(const std::string& systemPath) {

@@ -1,7 +1,8 @@
-// The two files of a run on Linux: opening (creating a missing file first), the positioned
-// reads and writes, and cutting NAME.bin to the bytes written. Every failure comes back as
-// errno (or host::nothingWritten); the check site maps it. Platform layer: open, pread,
-// pwrite, fstat, ftruncate; finding a name without regard to case is the host's lookup.
+// The two files of a run on Linux and the directory their names are relative to: opening
+// (creating a missing file first), the positioned reads and writes, and cutting NAME.bin to the
+// bytes written. Every failure comes back as errno (or host::nothingWritten); the check site
+// maps it. Platform layer: open, pread, pwrite, fstat, ftruncate, getcwd; finding a name without
+// regard to case is the host's lookup.
 #pragma once
 
 #include <sys/types.h>
@@ -17,6 +18,9 @@ namespace zlt2bin {
 
 using host::FileDescriptor;
 using OpenResult = host::OpenResult<FileStep>;
+
+// The current directory as getcwd gives it, however long; empty when it cannot be learnt.
+std::string currentDirectory();
 
 // Opens the existing file read-only; a missing one is first created empty (mode 0666 less the
 // umask) and closed. Each existing component of systemPath is found without regard to case
