@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "file_descriptor.h"
+#include "host_faults.h"
 #include "terminal_emulator.h"
 #include "terminal_runs.h"
 #include "test_files.h"
@@ -160,6 +161,7 @@ TEST(RunConditions, TheFilesAreReadAndWrittenInBlockingMode) {
 // closing prompt and the terminal is put back, as at any other failure. Only before that does
 // the run end with the bare report.
 TEST(RunConditions, MemoryThatRunsOutForGoodStillEndsAtTheClosingPrompt) {
+  if (host::testing::underAddressSanitizer) GTEST_SKIP() << "the address sanitizer brings its own allocator";
   TemporaryDirectory dir;
   writeFile(dir / "PROG.zlt", "4142");
   const std::string promptText(prompt.substr(0, prompt.size() - 1));
