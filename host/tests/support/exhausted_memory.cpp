@@ -8,11 +8,14 @@
 #include <cstring>
 #include <new>
 
+// The C library's own allocator, under the names it exports for allocators like this one.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void __libc_free(void* block);
 void* __libc_realloc(void* block, std::size_t size);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 
