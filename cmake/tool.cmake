@@ -1,18 +1,41 @@
 # A tool is two libraries and a program, so that the tests and the fuzz targets link the same
 # code as the program:
 #   <tool>_core      the pure code in <tool>/core/: it decides every byte and makes no system
-#                    call; its include path holds only core/ and host/, so a core file that
-#                    reached for the platform layer would not compile;
+#                    call. Its include path holds only core/, host's pure part and, first,
+#                    cmake/core_guard/, whose headers stand for the system's and stop the build:
+#                    a core file that reached for the platform layer, host's system part or a
+#                    system header would not compile (cmake/layer_checks.cmake shows it). Every
+#                    core header is compiled alone too (<tool>_core_headers), so a header that
+#                    only the platform includes is held to the same rule;
 #   <tool>_platform  the thin layer in <tool>/platform/ over the terminal, files and signals;
 #   <tool>           the program, <tool>/main.cpp, installed with its man page man/<tool>.1.
 
-# zelta_core_library(<tool> <source>...): <tool>_core from core/<source>...
+# zelta_core_rules(<target>): what makes a target's sources core: the guard's headers first on
+# the include path, and host's pure part the only part of host it reaches.
+function(zelta_core_rules target)
+  target_include_directories(${target} BEFORE PRIVATE ${PROJECT_SOURCE_DIR}/cmake/core_guard)
+  target_link_libraries(${target} PUBLIC host_pure)
+  target_link_libraries(${target} PRIVATE zelta_warnings)
+endfunction()
+
+# zelta_core_library(<tool> <source>...): <tool>_core from core/<source>..., and
+# <tool>_core_headers, each core header compiled alone under the same rules.
 function(zelta_core_library tool)
   list(TRANSFORM ARGN PREPEND core/)
   add_library(${tool}_core STATIC ${ARGN})
   target_include_directories(${tool}_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/core)
-  target_link_libraries(${tool}_core PUBLIC host)
-  target_link_libraries(${tool}_core PRIVATE zelta_warnings)
+  zelta_core_rules(${tool}_core)
+
+  file(GLOB headers RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/core CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/core/*.h)
+  set(units "")
+  foreach(header IN LISTS headers)
+    string(REPLACE ".h" "_alone.cpp" unit ${CMAKE_CURRENT_BINARY_DIR}/core_headers/${header})
+    file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${header}\"\n")
+    list(APPEND units ${unit})
+  endforeach()
+  add_library(${tool}_core_headers OBJECT ${units})
+  target_include_directories(${tool}_core_headers PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/core)
+  zelta_core_rules(${tool}_core_headers)
 endfunction()
 
 # zelta_platform_library(<tool> <source>...): <tool>_platform from platform/<source>..., on
@@ -21,7 +44,7 @@ function(zelta_platform_library tool)
   list(TRANSFORM ARGN PREPEND platform/)
   add_library(${tool}_platform STATIC ${ARGN})
   target_include_directories(${tool}_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/platform)
-  target_link_libraries(${tool}_platform PUBLIC ${tool}_core)
+  target_link_libraries(${tool}_platform PUBLIC ${tool}_core host)
   target_link_libraries(${tool}_platform PRIVATE zelta_warnings)
 endfunction()
 

@@ -11,8 +11,6 @@
 #include "errno_table.h"
 #include "files.h"
 #include "hex_digit_table.h"
-#include "out_of_memory.h"
-#include "signals.h"
 #include "srec_converter.h"
 #include "standard_handles.h"
 #include "zlt_writer.h"

@@ -2,7 +2,6 @@
 // NAME.bin and lists every byte it writes.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -20,16 +19,6 @@ using namespace zlt2bin;
 
 namespace {
 
-std::string currentDirectory() {
-  std::string directory(256, '\0');
-  while (::getcwd(directory.data(), directory.size()) == nullptr) {
-    if (errno != ERANGE) return {};
-    directory.resize(directory.size() * 2);
-  }
-  directory.resize(directory.find('\0'));
-  return directory;
-}
-
 // Applies the name rules to stem + extension; a name that breaks them ends the run before any
 // file is touched. The current directory is learned only for a relative name. Returns the path
 // to open; the opens find each existing component without regard to case.
@@ -42,7 +31,7 @@ std::string systemPathOrEnd(Session& session, const std::string& name, CheckSite
   return checked.systemPath;
 }
 
-FileDescriptor openOrEnd(Session& session, OpenAttempt opened, CheckSite site) {
+FileDescriptor openOrEnd(Session& session, OpenResult opened, CheckSite site) {
   if (opened.error != 0) endWithError(session, errorNumberFor(opened.step, opened.error), site);
   return std::move(opened.file);
 }

@@ -144,6 +144,44 @@ TEST(ChildProcess, AStartThatFailsNamesItsStep) {
   }
 }
 
+// A run to the end: how it ended, standard output and standard error apart (or together), through
+// a file or a pipe, and a program that outlives its limit killed.
+TEST(ChildProcess, RunToEndGivesHowItEndedAndWhatItWrote) {
+  ChildSetup setup;
+  setup.argv = {"/bin/sh", "-c", "printf out; printf err >&2; exit 3"};
+  for (const bool throughPipe : {false, true}) {
+    RunOptions options;
+    options.outputThroughPipe = throughPipe;
+    const ChildEnd apart = runToEnd(setup, options);
+    EXPECT_EQ(apart.exitStatus, 3) << throughPipe;
+    EXPECT_EQ(apart.signal, 0) << throughPipe;
+    EXPECT_FALSE(apart.timedOut) << throughPipe;
+    EXPECT_EQ(apart.standardOutput, "out") << throughPipe;
+    EXPECT_EQ(apart.standardError, "err") << throughPipe;
+  }
+  setup.standardErrorToOutput = true;
+  const ChildEnd together = runToEnd(setup);
+  EXPECT_EQ(together.standardOutput, "outerr");
+  EXPECT_EQ(together.standardError, "");
+
+  ChildSetup killed;
+  killed.argv = {"/bin/sh", "-c", "kill -TERM $$"};
+  const ChildEnd byItsSignal = runToEnd(killed);
+  EXPECT_EQ(byItsSignal.exitStatus, -1);
+  EXPECT_EQ(byItsSignal.signal, SIGTERM);
+
+  ChildSetup sleeper;
+  sleeper.argv = {"sleep", "30"};
+  for (const bool throughPipe : {false, true}) {
+    RunOptions options;
+    options.outputThroughPipe = throughPipe;
+    options.limit = std::chrono::milliseconds(200);
+    const ChildEnd late = runToEnd(sleeper, options);
+    EXPECT_TRUE(late.timedOut) << throughPipe;
+    EXPECT_EQ(late.signal, SIGKILL) << throughPipe;
+  }
+}
+
 TEST(ProcReaders, StateAndTheCallAChildSleepsIn) {
   int input[2];
   makePipe(input);

@@ -2,6 +2,7 @@
 // checks that what the terminal shows, and how the process ended, reads back right.
 #include "terminal_emulator.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "file_descriptor.h"
 #include "test_files.h"
 
 namespace host::testing {
@@ -114,6 +116,18 @@ TEST(TerminalEmulator, ReadsOutputLargerThanThePtyHoldsToTheLastByte) {
   EXPECT_EQ(t.trimmedRowText(24), "line 3000");
   EXPECT_EQ(t.trimmedRowText(25), "end");
   EXPECT_NE(t.output().find("line 1\r\n"), std::string::npos);
+}
+
+// Another holder of the slave (as a test's keyboard is) keeps the pty from hanging up after the
+// child's end: the drain still reads all the child wrote, and no byte of its own stays behind.
+TEST(TerminalEmulator, DrainsAfterTheExitWhileTheSlaveIsHeldOpen) {
+  TerminalEmulator t(80, 25, shell("i=0; while [ $i -lt 3000 ]; do i=$((i+1)); echo \"line $i\"; done; printf end"));
+  const host::FileDescriptor holder(::open(ptsname(t.master()), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  ASSERT_TRUE(holder.isOpen());
+  ASSERT_TRUE(t.waitForExit(30s)) << t.screenDump();
+  EXPECT_EQ(t.trimmedRowText(24), "line 3000");
+  EXPECT_EQ(t.trimmedRowText(25), "end");
+  EXPECT_EQ(t.output().substr(t.output().size() - 3), "end");
 }
 
 TEST(TerminalEmulator, TypedBytesReachTheProgram) {

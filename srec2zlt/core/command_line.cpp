@@ -1,5 +1,5 @@
 // One pass over the tail: the separators skipped, then the word up to the next separator, cut
-// to its limit. No system calls here.
+// to its limit.
 #include "command_line.h"
 
 namespace srec2zlt {

@@ -1,5 +1,5 @@
 // The hex-digit table: the digit value of every character code, used only to read a record's
-// count field. Pure; no system calls here.
+// count field.
 #pragma once
 
 #include <array>

@@ -1,5 +1,5 @@
-// Splits NAME.HEX into lines, block by block, whatever the block boundaries. Pure: the caller
-// hands in the bytes it has read; no system calls here.
+// Splits NAME.HEX into lines, block by block, whatever the block boundaries: the caller hands
+// in the bytes it has read.
 #pragma once
 
 #include <array>

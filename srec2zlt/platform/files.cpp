@@ -21,10 +21,8 @@
 
 #include <cerrno>
 
+#include "ending.h"
 #include "interrupted_calls.h"
-#include "name_lookup.h"
-#include "pending_break.h"
-#include "signals.h"
 #include "write_all.h"
 
 namespace srec2zlt {
@@ -42,28 +40,17 @@ int openUnlessBreak(const std::string& path, int flags) {
   }
 }
 
-// Opens the name the case-insensitive look-up finds; a look-up that could not be made fails the
-// open with its errno.
-OpenResult openResolved(const std::string& name, int flags, FileStep step) {
-  const host::ResolvedPath resolved = host::resolveIgnoringCase(name);
+// Opens the path the look-up found; the result fails at step with the open's errno.
+OpenResult openAt(const std::string& path, int flags, FileStep step) {
   OpenResult result;
   result.step = step;
-  result.directoryMissing = resolved.directoryMissing;
-  if (resolved.error != 0) {
-    result.error = resolved.error;
-    return result;
-  }
-  const int fd = openUnlessBreak(resolved.path, flags);
+  const int fd = openUnlessBreak(path, flags);
   if (fd < 0) {
     result.error = errno;
     return result;
   }
   result.file = FileDescriptor(fd);
   return result;
-}
-
-int statusOf(const FileDescriptor& file, struct stat& status) {
-  return retryInterrupted([&] { return ::fstat(file.get(), &status); }) == 0 ? 0 : errno;
 }
 
 int readWithoutWaiting(const FileDescriptor& file) {
@@ -100,10 +87,12 @@ PipeWait waitForBytes(const FileDescriptor& file) {
 }  // namespace
 
 OpenResult openForReading(const std::string& name) {
-  OpenResult result = openResolved(name, O_RDONLY | O_NOCTTY | O_CLOEXEC, FileStep::OpenInput);
+  OpenResult result = host::openFound(name, FileStep::OpenInput, [](const std::string& path) {
+    return openAt(path, O_RDONLY | O_NOCTTY | O_CLOEXEC, FileStep::OpenInput);
+  });
   if (result.error != 0) return result;
   struct stat status {};
-  result.error = statusOf(result.file, status);
+  result.error = host::statusOf(result.file.get(), status);
   if (result.error == 0 && S_ISDIR(status.st_mode)) result.error = EISDIR;
   if (result.error == 0 && S_ISFIFO(status.st_mode)) result.error = readWithoutWaiting(result.file);
   if (result.error != 0) result.file = FileDescriptor();
@@ -113,22 +102,15 @@ OpenResult openForReading(const std::string& name) {
 OpenResult createForWriting(const std::string& name, const FileDescriptor& input) {
   // No O_TRUNC yet: the file is emptied only once it is known not to be NAME.HEX itself, and
   // not to be another run's output.
-  OpenResult result = openResolved(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, FileStep::CreateOutput);
-  if (result.error != 0) return result;
   struct stat outputStatus {};
-  struct stat inputStatus {};
-  result.error = statusOf(result.file, outputStatus);
-  if (result.error == 0) result.error = statusOf(input, inputStatus);
-  if (result.error == 0 && outputStatus.st_dev == inputStatus.st_dev && outputStatus.st_ino == inputStatus.st_ino) {
-    result.error = EACCES;
-  }
-  // Another run that writes the same NAME.ZLT (make -j with one target twice) holds it to its
-  // end: this one is refused before it empties the file. Devices and pipes are shared by nature
-  // and not locked.
-  if (result.error == 0 && S_ISREG(outputStatus.st_mode)) result.error = result.file.lockExclusively();
+  OpenResult result = host::openOutput(
+      name, input, FileStep::CreateOutput, host::StandardOutput::Allowed, outputStatus, [](const std::string& path) {
+        return openAt(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, FileStep::CreateOutput);
+      });
+  if (result.error != 0) return result;
   // An empty file is not truncated: that would change nothing, and ext4 would then write the
   // whole new file back at its close (its guard for files rewritten in place).
-  if (result.error == 0 && S_ISREG(outputStatus.st_mode) && outputStatus.st_size > 0 &&
+  if (S_ISREG(outputStatus.st_mode) && outputStatus.st_size > 0 &&
       retryInterrupted([&] { return ::ftruncate(result.file.get(), 0); }) != 0) {
     result.error = errno;
     result.step = FileStep::EmptyOutput;

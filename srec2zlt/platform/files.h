@@ -9,17 +9,12 @@
 
 #include "errno_table.h"
 #include "file_descriptor.h"
+#include "file_opening.h"
 
 namespace srec2zlt {
 
 using host::FileDescriptor;
-
-struct OpenResult {
-  FileDescriptor file;
-  int error = 0;                        // errno when the file could not be opened
-  FileStep step = FileStep::OpenInput;  // the step whose failure error is
-  bool directoryMissing = false;        // the lookup found a directory of the path missing
-};
+using OpenResult = host::OpenResult<FileStep>;
 
 // Opens NAME.HEX read-only. A directory is refused (EISDIR), as DOS refused it. The open of a
 // named pipe waits for a program to write into it; a break cuts that wait short and the open

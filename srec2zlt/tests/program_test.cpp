@@ -71,7 +71,7 @@ class Program : public ::testing::Test {
 
 TEST_F(Program, ConvertsAndWritesNothingToStandardOutput) {
   writeFile(dir / "PROG.HEX", smallHex);
-  const ProgramResult run = runProgram(dir.path(), {"PROG"});
+  const ChildEnd run = runProgram(dir.path(), {"PROG"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_EQ(readFile(dir / "PROG.ZLT"), smallZlt);
@@ -79,7 +79,7 @@ TEST_F(Program, ConvertsAndWritesNothingToStandardOutput) {
 
 TEST_F(Program, NoArgumentConvertsTheTorb65Example) {
   std::filesystem::copy_file(std::string(EXAMPLES_DIR) + "/TORB65.HEX", dir / "TORB65.HEX");
-  const ProgramResult run = runProgram(dir.path(), {});
+  const ChildEnd run = runProgram(dir.path(), {});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.standardOutput, "");
   const std::string zlt = readFileOrEmpty(dir / "TORB65.ZLT");
@@ -98,7 +98,7 @@ TEST_F(Program, OnlyTheFirstWordCounts) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"PROG", "other"}, {"PROG other"}, {"", "\tPROG\x01other"}}) {
     std::filesystem::remove(dir / "PROG.ZLT");
-    const ProgramResult run = runProgram(dir.path(), arguments);
+    const ChildEnd run = runProgram(dir.path(), arguments);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(readFile(dir / "PROG.ZLT"), smallZlt);
     EXPECT_FALSE(fileExists(dir / "other.ZLT"));
@@ -108,7 +108,7 @@ TEST_F(Program, OnlyTheFirstWordCounts) {
 TEST_F(Program, EmptyInputGivesAnEmptyFile) {
   writeFile(dir / "E.HEX", "");
   writeFile(dir / "E.ZLT", "old contents");
-  const ProgramResult run = runProgram(dir.path(), {"E"});
+  const ChildEnd run = runProgram(dir.path(), {"E"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_TRUE(fileExists(dir / "E.ZLT"));
   EXPECT_EQ(readFile(dir / "E.ZLT"), "");
@@ -119,7 +119,7 @@ TEST_F(Program, NamesAreFoundWithoutRegardToCase) {
   writeFile(dir / "prog.zlt", "junk that must go");
   struct stat before;
   ASSERT_EQ(stat((dir / "prog.zlt").c_str(), &before), 0);
-  const ProgramResult run = runProgram(dir.path(), {"prog"});
+  const ChildEnd run = runProgram(dir.path(), {"prog"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(readFile(dir / "prog.zlt"), smallZlt);  // rewritten in place
   struct stat after;
@@ -132,7 +132,7 @@ TEST_F(Program, NamesAreFoundWithoutRegardToCase) {
 TEST_F(Program, DirectoriesToo_AndBothSeparators) {
   std::filesystem::create_directories(dir / "Sub/Deeper");
   writeFile(dir / "Sub/Deeper/PROG.HEX", smallHex);
-  const ProgramResult run = runProgram(dir.path(), {"sub\\DEEPER/prog"});
+  const ChildEnd run = runProgram(dir.path(), {"sub\\DEEPER/prog"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(readFile(dir / "Sub/Deeper/prog.ZLT"), smallZlt);  // new file: the stem's own spelling
 }
@@ -152,7 +152,7 @@ TEST_F(Program, ExactSpellingFirstElseFirstMatchInByteOrder) {
 TEST_F(Program, NamesAreCutTo79Characters) {
   const std::string stem(76, 'n');
   writeFile(dir / (stem + ".HE"), smallHex);
-  const ProgramResult run = runProgram(dir.path(), {stem});
+  const ChildEnd run = runProgram(dir.path(), {stem});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(readFile(dir / (stem + ".ZL")), smallZlt);
 }
@@ -161,7 +161,7 @@ TEST_F(Program, NeverEmptiesItsOwnInput) {
   // From 78 characters on, the cut makes both names one file; a link can do the same.
   const std::string stem(78, 's');
   writeFile(dir / (stem + "."), smallHex);
-  ProgramResult run = runProgram(dir.path(), {stem});
+  ChildEnd run = runProgram(dir.path(), {stem});
   EXPECT_EQ(run.exitStatus, 5);
   EXPECT_TRUE(isReport(run.standardOutput, 5));
   EXPECT_EQ(readFile(dir / (stem + ".")), smallHex);
@@ -259,7 +259,7 @@ const FailureCase failureCases[] = {
 TEST_P(Failures, ReportOnStandardOutputAndStatus) {
   TemporaryDirectory dir;
   GetParam().prepare(dir);
-  const ProgramResult run = runProgram(dir.path(), {GetParam().stem}, GetParam().inChild);
+  const ChildEnd run = runProgram(dir.path(), {GetParam().stem}, GetParam().inChild);
   EXPECT_EQ(run.exitStatus, GetParam().errorNumber);
   EXPECT_TRUE(isReport(run.standardOutput, GetParam().errorNumber));
 }
@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Failures, ::testing::ValuesIn(failureCases), hos
 TEST_F(Program, DanglingLinkAsTheOutputCreatesTheFileItNames) {
   writeHex(dir);
   std::filesystem::create_symlink("image.zlt", dir / "PROG.ZLT");
-  const ProgramResult run = runProgram(dir.path(), {"PROG"});
+  const ChildEnd run = runProgram(dir.path(), {"PROG"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(readFile(dir / "image.zlt"), smallZlt);
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "PROG.ZLT"));
@@ -281,7 +281,7 @@ TEST_F(Program, DanglingLinkAsTheOutputCreatesTheFileItNames) {
 // is lost instead of landing in NAME.ZLT.
 TEST_F(Program, ClosedStandardHandlesKeepTheReportOutOfTheOutput) {
   writeFile(dir / "PROG.HEX", "S1070000AABBCCDDEA\r\nS17F0000" + std::string(300, 'A') + "\r\n");
-  const ProgramResult run = runProgram(dir.path(), {"PROG"}, [] {
+  const ChildEnd run = runProgram(dir.path(), {"PROG"}, [] {
     close(0);
     close(1);
   });
@@ -292,7 +292,7 @@ TEST_F(Program, ClosedStandardHandlesKeepTheReportOutOfTheOutput) {
 
 TEST_F(Program, MissingInputLeavesAnExistingOutputAlone) {
   writeFile(dir / "PROG.ZLT", "earlier output");
-  const ProgramResult run = runProgram(dir.path(), {"PROG"});
+  const ChildEnd run = runProgram(dir.path(), {"PROG"});
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_TRUE(isReport(run.standardOutput, 2));
   EXPECT_EQ(readFile(dir / "PROG.ZLT"), "earlier output");
@@ -306,7 +306,7 @@ TEST_F(Program, ReadOnlyOutputIsRefusedAndKept) {
   chmod(dir.path().c_str(), 0777);
   chmod((dir / "PROG.ZLT").c_str(), 0444);
   // As root the mode bits do not stop a write, so the run happens as nobody.
-  const ProgramResult run = runProgram(dir.path(), {"PROG"}, dropRootPrivileges);
+  const ChildEnd run = runProgram(dir.path(), {"PROG"}, dropRootPrivileges);
   EXPECT_EQ(run.exitStatus, 5);
   EXPECT_TRUE(isReport(run.standardOutput, 5));
   EXPECT_EQ(readFile(dir / "PROG.ZLT"), "read-only contents");
@@ -315,7 +315,7 @@ TEST_F(Program, ReadOnlyOutputIsRefusedAndKept) {
 TEST_F(Program, DiskFullAtTheCloseAndInTheLoop) {
   writeHex(dir);
   std::filesystem::create_symlink("/dev/full", dir / "PROG.ZLT");
-  ProgramResult run = runProgram(dir.path(), {"PROG"});
+  ChildEnd run = runProgram(dir.path(), {"PROG"});
   EXPECT_EQ(run.exitStatus, 101);
   EXPECT_TRUE(isReport(run.standardOutput, 101));
 
@@ -331,7 +331,7 @@ TEST_F(Program, FileSizeLimitKeepsWhatTheSystemTook) {
   std::string big;
   for (int index = 0; index < 1000; ++index) big += "S1130000" + std::string(32, 'C') + "CS\r\n";
   writeFile(dir / "PROG.HEX", big);
-  const ProgramResult run = runProgram(dir.path(), {"PROG"}, [] {
+  const ChildEnd run = runProgram(dir.path(), {"PROG"}, [] {
     const rlimit limit{15000, 15000};
     setrlimit(RLIMIT_FSIZE, &limit);
   });
@@ -349,7 +349,7 @@ TEST_F(Program, PositionFailureKeepsOnlyTheBlocksHandedOn) {
   for (int index = 0; index < 1250; ++index) hex += "S1130000" + std::string(32, 'D') + "CS\r\n";
   hex += "S17F0000" + std::string(300, 'E') + "\r\n";
   writeFile(dir / "PROG.HEX", hex);
-  const ProgramResult run = runProgram(dir.path(), {"PROG"});
+  const ChildEnd run = runProgram(dir.path(), {"PROG"});
   EXPECT_EQ(run.exitStatus, 201);
   EXPECT_TRUE(isReport(run.standardOutput, 201));
   const std::string converted = zeltaHexOf(std::string(40000, 'D') + std::string(246, 'E')) + "E";
@@ -373,7 +373,7 @@ TEST_F(Program, RoundTripWithObjcopyAndXxd) {
                                Source{bytesWithAllValues(12345), "--srec-len 123"},
                                Source{bytesWithAllValues(3000), "--srec-len 1 --change-addresses 0x8000"}}) {
     writeFile(dir / "RT.HEX", srecordsByObjcopy(source.bytes, source.options));
-    const ProgramResult run = runProgram(dir.path(), {"RT"});
+    const ChildEnd run = runProgram(dir.path(), {"RT"});
     EXPECT_EQ(run.exitStatus, 0) << source.options;
     const std::string back = xxdReverse(dir, "RT.ZLT");
     EXPECT_EQ(back.size(), source.bytes.size()) << source.options;
@@ -398,8 +398,8 @@ TEST_F(Program, DirectoryThatCannotBeListed) {
   writeFile(dir / "PROG.ZLT", "old");
   chmod((dir / "PROG.ZLT").c_str(), 0666);
   chmod(dir.path().c_str(), host::testing::searchOnlyMode());
-  const ProgramResult exact = runProgram(dir.path(), {"PROG"}, {}, host::testing::asAnOrdinaryUser());
-  const ProgramResult otherCase = runProgram(dir.path(), {"prog"}, {}, host::testing::asAnOrdinaryUser());
+  const ChildEnd exact = runProgram(dir.path(), {"PROG"}, {}, host::testing::asAnOrdinaryUser());
+  const ChildEnd otherCase = runProgram(dir.path(), {"prog"}, {}, host::testing::asAnOrdinaryUser());
   chmod(dir.path().c_str(), 0700);
   EXPECT_EQ(exact.exitStatus, 0) << exact.standardOutput;
   EXPECT_EQ(readFile(dir / "PROG.ZLT"), smallZlt);
@@ -423,7 +423,7 @@ TEST_F(Program, FaultsInTheLookUpFailTheOpen) {
       {"the status of the name", host::testing::straceInjecting("newfstatat:error=EIO", dir / "prog.HEX")},
   };
   for (const Case& c : cases) {
-    const ProgramResult run = runProgram(dir.path(), {dir / "prog"}, {}, c.launcher);
+    const ChildEnd run = runProgram(dir.path(), {dir / "prog"}, {}, c.launcher);
     EXPECT_EQ(run.exitStatus, EIO) << c.what;
     EXPECT_TRUE(isReport(run.standardOutput, EIO)) << c.what;
     EXPECT_FALSE(fileExists(dir / "prog.ZLT")) << c.what;
@@ -434,7 +434,7 @@ TEST_F(Program, FaultsInTheLookUpFailTheOpen) {
 TEST_F(Program, DanglingLinkDoesNotHideTheInput) {
   writeFile(dir / "prog.hex", smallHex);
   std::filesystem::create_symlink("nowhere", dir / "PROG.HEX");
-  const ProgramResult run = runProgram(dir.path(), {"PROG"});
+  const ChildEnd run = runProgram(dir.path(), {"PROG"});
   EXPECT_EQ(run.exitStatus, 0) << run.standardOutput;
   EXPECT_EQ(readFile(dir / "PROG.ZLT"), smallZlt);
   EXPECT_FALSE(fileExists(dir / "nowhere"));
@@ -461,7 +461,7 @@ TEST_F(Program, InterruptedCallsDoNotFailTheRun) {
   };
   for (const Case& c : cases) {
     writeFile(dir / "BIG.ZLT", std::string(70000, 'x'));  // longer than the output: it is emptied
-    const ProgramResult run = runProgram(dir.path(), {"BIG"}, {}, c.launcher);
+    const ChildEnd run = runProgram(dir.path(), {"BIG"}, {}, c.launcher);
     EXPECT_EQ(run.exitStatus, 0) << c.what << ": " << run.standardOutput;
     EXPECT_TRUE(readFile(dir / "BIG.ZLT") == expected) << c.what;
   }
@@ -480,7 +480,7 @@ TEST_F(Program, InterruptedCallsOfTheLookUpAreMadeAgain) {
                                           dir / "Prog.zlt"};
   const std::string calls = "openat,newfstatat,fcntl,getdents64";
   const TemporaryDirectory traces;
-  const ProgramResult clean =
+  const ChildEnd clean =
       runProgram(dir.path(), {dir / "PROG"}, {}, host::testing::straceTracing(traces / "trace", calls, paths));
   ASSERT_EQ(clean.exitStatus, 0) << clean.standardOutput;
   const std::string trace = readFileOrEmpty(traces / "trace");
@@ -489,8 +489,7 @@ TEST_F(Program, InterruptedCallsOfTheLookUpAreMadeAgain) {
   const std::vector<std::string> injections = host::testing::injectionAtEachCall(trace, "error=EINTR");
   for (const std::string& injection : injections) {
     writeFile(dir / "Prog.zlt", "older");
-    const ProgramResult run =
-        runProgram(dir.path(), {dir / "PROG"}, {}, host::testing::straceInjecting(injection, paths));
+    const ChildEnd run = runProgram(dir.path(), {dir / "PROG"}, {}, host::testing::straceInjecting(injection, paths));
     EXPECT_EQ(run.exitStatus, 0) << injection << ": " << run.standardOutput;
     EXPECT_EQ(readFile(dir / "Prog.zlt"), smallZlt) << injection;
     EXPECT_FALSE(fileExists(dir / "PROG.ZLT")) << injection;
@@ -519,7 +518,7 @@ TEST_F(Program, CreateFailuresByTheirStep) {
   for (const Case& c : cases) {
     std::filesystem::remove(dir / "PROG.ZLT");
     if (c.older) writeFile(dir / "PROG.ZLT", "older");
-    const ProgramResult run =
+    const ChildEnd run =
         runProgram(dir.path(), {dir / "PROG"}, {}, host::testing::straceInjecting(c.injection, dir / "PROG.ZLT"));
     EXPECT_EQ(run.exitStatus, c.errorNumber) << c.what;
     EXPECT_TRUE(isReport(run.standardOutput, c.errorNumber)) << c.what;
@@ -530,7 +529,7 @@ TEST_F(Program, CreateFailuresByTheirStep) {
 // Reads that return half of what they ask for (a network or FUSE file system).
 TEST_F(Program, ShortReadsConvertTheWholeInput) {
   writeFile(dir / "BIG.HEX", bigHex());
-  const ProgramResult run = runProgram(dir.path(), {"BIG"}, {}, host::testing::withHalvedReads());
+  const ChildEnd run = runProgram(dir.path(), {"BIG"}, {}, host::testing::withHalvedReads());
   EXPECT_EQ(run.exitStatus, 0) << run.standardOutput;
   EXPECT_TRUE(readFile(dir / "BIG.ZLT") == zeltaHexOf(std::string(64000, 'B')));
 }
@@ -562,7 +561,7 @@ TEST_F(Program, SecondRunOnTheSameOutputIsRefused) {
   EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "FLOCK"), 1);
 
   // The second run opens the same named pipe and would empty the same NAME.ZLT.
-  const ProgramResult second = runProgram(dir.path(), {"PROG"});
+  const ChildEnd second = runProgram(dir.path(), {"PROG"});
   EXPECT_EQ(second.exitStatus, 5);
   EXPECT_TRUE(isReport(second.standardOutput, 5));
   EXPECT_TRUE(readFile(dir / "PROG.ZLT") == meanwhile) << "the second run changed the first one's output";
@@ -587,12 +586,12 @@ TEST_F(Program, AnOutputThatAnotherProgramHoldsLockedIsRefused) {
     {
       const host::testing::LockHolder holder(dir / "PROG.ZLT", kind);
       ASSERT_TRUE(holder.holds()) << what;
-      const ProgramResult refused = runProgram(dir.path(), {"PROG"});
+      const ChildEnd refused = runProgram(dir.path(), {"PROG"});
       EXPECT_EQ(refused.exitStatus, 5) << what;
       EXPECT_TRUE(isReport(refused.standardOutput, 5)) << what;
       EXPECT_EQ(readFile(dir / "PROG.ZLT"), "older") << what;
     }
-    const ProgramResult after = runProgram(dir.path(), {"PROG"});
+    const ChildEnd after = runProgram(dir.path(), {"PROG"});
     EXPECT_EQ(after.exitStatus, 0) << what << ": " << after.standardOutput;
     EXPECT_EQ(readFile(dir / "PROG.ZLT"), smallZlt) << what;
   }
@@ -614,7 +613,7 @@ TEST_F(Program, MemoryThatRunsOutIsARuntimeError) {
   ASSERT_GT(least, 0);
   bool reported = false;
   for (long limitKiB = least - 4; limitKiB > 0 && limitKiB >= least - 512; limitKiB -= 4) {
-    const ProgramResult run = runUnder(limitKiB);
+    const ChildEnd run = runUnder(limitKiB);
     // Below the band the dynamic loader itself gives up (127) before the program runs.
     ASSERT_TRUE(run.exitStatus == 203 || run.exitStatus == 127 || run.exitStatus == 0)
         << "under " << limitKiB << " KiB: status " << run.exitStatus << ", " << run.standardOutput;

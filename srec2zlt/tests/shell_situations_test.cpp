@@ -102,12 +102,13 @@ TEST_P(Signals, EndAsTheSignalMeansAndPutTheModeBack) {
   ASSERT_EQ(kill(run.pid(), c.signalNumber), 0);
   hex.close();
 
-  const int status = run.waitForExit();
+  const ChildEnd end = run.waitForExit();
+  ASSERT_FALSE(end.timedOut);
   if (c.exitStatus >= 0) {
-    EXPECT_EQ(status, c.exitStatus) << "ended by signal " << run.terminatingSignal();
+    EXPECT_EQ(end.exitStatus, c.exitStatus) << "ended by signal " << end.signal;
   } else {
-    EXPECT_EQ(status, -1);
-    EXPECT_EQ(run.terminatingSignal(), c.signalNumber);
+    EXPECT_EQ(end.exitStatus, -1);
+    EXPECT_EQ(end.signal, c.signalNumber);
   }
   EXPECT_EQ(run.screen().find("^C") != std::string::npos, c.breakNotice) << run.screen();
   EXPECT_EQ(run.standardOutput(), "");
@@ -143,14 +144,13 @@ TEST(RestoreInterrupted, ASignalDuringTheRestoreStillLeavesTheModeBack) {
   int place = 0;
   {
     TerminalRun traced(dir.path(), {"PROG"}, {}, {"strace", "-qq", "-e", "trace=ioctl", "-o", dir / "trace"});
-    ASSERT_EQ(traced.waitForExit(), 0);
+    ASSERT_EQ(traced.waitForExit().exitStatus, 0);
     place = placeOfTheLastModeChange(readFileOrEmpty(dir / "trace"));
     ASSERT_GT(place, 1) << readFileOrEmpty(dir / "trace");
   }
   const std::string inject = "inject=ioctl:error=EINTR:signal=SIGQUIT:when=" + std::to_string(place);
   TerminalRun run(dir.path(), {"PROG"}, {}, {"strace", "-qq", "-o", "/dev/null", "-e", inject});
-  run.waitForExit();
-  EXPECT_EQ(run.terminatingSignal(), SIGQUIT) << "the injection did not take place";
+  EXPECT_EQ(run.waitForExit().signal, SIGQUIT) << "the injection did not take place";
   EXPECT_TRUE(sameSettings(run.modeNow(), run.modeAtStart()));
 }
 
@@ -227,7 +227,7 @@ TEST(NamedPipes, AWriteTakenInPartIsCompletedByTheNextOne) {
     got += zlt.read(1000);
   }
   got += zlt.read();
-  EXPECT_EQ(run.waitForExit(), 255);  // the pending break is acted on at the end
+  EXPECT_EQ(run.waitForExit().exitStatus, 255);  // the pending break is acted on at the end
   EXPECT_EQ(run.standardOutput(), "");
   EXPECT_EQ(got.size(), 33u * recordCount);
   EXPECT_TRUE(got == zeltaHexOf(std::string(32UL * recordCount, 'A')));
@@ -243,7 +243,8 @@ TEST(NamedPipes, AReaderThatGoesAwayIsAWriteFailureWithItsNumber) {
   zlt.close();
   hex.write(dataRecords(10, 'A'));
   hex.close();
-  EXPECT_EQ(run.waitForExit(), EPIPE) << "ended by signal " << run.terminatingSignal();
+  const ChildEnd end = run.waitForExit();
+  EXPECT_EQ(end.exitStatus, EPIPE) << "ended by signal " << end.signal;
   EXPECT_EQ(run.standardOutput().rfind("Runtime error 032 at ", 0), 0u) << run.standardOutput();
   EXPECT_TRUE(sameSettings(run.modeNow(), run.modeAtStart()));
 }

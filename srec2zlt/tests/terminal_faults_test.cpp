@@ -12,14 +12,12 @@
 namespace srec2zlt::testing {
 namespace {
 
-
 void expectConvertedWithTheModePutBack(const TemporaryDirectory& dir, const std::vector<std::string>& launcher) {
   std::filesystem::remove(dir / "PROG.ZLT");
   TerminalRun run(dir.path(), {"PROG"}, {}, launcher);
-  EXPECT_EQ(run.waitForExit(), 0) << run.screen();
+  EXPECT_EQ(run.waitForExit().exitStatus, 0) << run.screen();
   EXPECT_EQ(readFileOrEmpty(dir / "PROG.ZLT"), "AABBCCDD");
-  EXPECT_TRUE(sameSettings(run.modeNow(), run.modeAtStart()))
-      << settingsDifference(run.modeAtStart(), run.modeNow());
+  EXPECT_TRUE(sameSettings(run.modeNow(), run.modeAtStart())) << settingsDifference(run.modeAtStart(), run.modeNow());
 }
 
 TEST(TerminalFaults, EveryTerminalCallFailingOnceLeavesTheModeAsItWas) {

@@ -67,7 +67,7 @@ TEST(Terminal, TitleOnTheTerminalOnceAndNothingOnStandardOutput) {
   TemporaryDirectory dir;
   writeFile(dir / "PROG.HEX", "S1070000AABBCCDDEA\r\n");
   TerminalRun run(dir.path(), {"PROG"});
-  EXPECT_EQ(run.waitForExit(), 0);
+  EXPECT_EQ(run.waitForExit().exitStatus, 0);
   EXPECT_EQ(countOf(run.screen(), title), 1u) << run.screen();
   EXPECT_NE(run.screen().find(title + "\r"), std::string::npos);
   EXPECT_EQ(countOf(run.screen(), "^C"), 0u);
@@ -79,7 +79,7 @@ TEST(Terminal, TitleOnTheTerminalOnceAndNothingOnStandardOutput) {
 TEST(Terminal, NoTitleWhenTheOpenFails) {
   TemporaryDirectory dir;
   TerminalRun run(dir.path(), {"PROG"});
-  EXPECT_EQ(run.waitForExit(), 2);
+  EXPECT_EQ(run.waitForExit().exitStatus, 2);
   EXPECT_EQ(countOf(run.screen(), title), 0u);
   EXPECT_EQ(run.standardOutput().rfind("Runtime error 002 at ", 0), 0u);
 }
@@ -89,7 +89,7 @@ TEST(Terminal, DiskFullComesAfterTheTitle) {
   writeFile(dir / "PROG.HEX", "S1070000AABBCCDDEA\r\n");
   ASSERT_EQ(symlink("/dev/full", (dir / "PROG.ZLT").c_str()), 0);
   TerminalRun run(dir.path(), {"PROG"});
-  EXPECT_EQ(run.waitForExit(), 101);
+  EXPECT_EQ(run.waitForExit().exitStatus, 101);
   EXPECT_EQ(countOf(run.screen(), title), 1u) << "both files were open: the title is shown";
   EXPECT_EQ(run.standardOutput().rfind("Runtime error 101 at ", 0), 0u) << run.standardOutput();
   EXPECT_EQ(run.screen().find("Runtime error"), std::string::npos) << "the report goes to standard output only";
@@ -119,7 +119,7 @@ TEST(Terminal, BreakDuringTheConversionLetsItFinish) {
     hex.write(dataRecords(700, 'B'));
     hex.close();
   });
-  EXPECT_EQ(run.waitForExit(), 255);
+  EXPECT_EQ(run.waitForExit().exitStatus, 255);
   EXPECT_EQ(keyboard.waiting(), 0);                            // the waiting keys were discarded
   EXPECT_EQ(countOf(run.screen(), "^C"), 1u) << run.screen();  // the notice, no echo of the key
   EXPECT_GT(run.screen().find("^C\r"), run.screen().find(title));
@@ -137,7 +137,7 @@ TEST(Terminal, BreakBeforeTheTitleEndsRightAfterIt) {
   writeFile(dir / "PROG.HEX", dataRecords(4, 'A'));
   TerminalRun run(dir.path(), {dir / "PROG"}, {},
                   host::testing::straceInjecting("openat:signal=SIGINT:when=1", dir / "PROG.HEX"));
-  EXPECT_EQ(run.waitForExit(), 255);
+  EXPECT_EQ(run.waitForExit().exitStatus, 255);
   EXPECT_LT(run.screen().find(title), run.screen().find("^C\r"));
   EXPECT_EQ(run.standardOutput(), "");
   EXPECT_TRUE(fileExists(dir / "PROG.ZLT"));
@@ -156,7 +156,7 @@ TEST(Terminal, BreakPendingAtAFailureGivesTheNoticeInsteadOfTheReport) {
     hex.write("S17F0000" + std::string(300, 'A') + "\r\n");
     hex.close();
   });
-  EXPECT_EQ(run.waitForExit(), 255);
+  EXPECT_EQ(run.waitForExit().exitStatus, 255);
   EXPECT_EQ(run.standardOutput(), "");
   EXPECT_EQ(countOf(run.screen(), "^C"), 1u);
 }
@@ -181,7 +181,7 @@ TEST(Terminal, BreakEndsTheWaitForAWriterThatNeverComes) {
     ASSERT_TRUE(waitsInItsOpen(run));
     Keyboard keyboard(run);
     keyboard.typeALineThenCtrlC();
-    EXPECT_EQ(run.waitForExit(), 255);
+    EXPECT_EQ(run.waitForExit().exitStatus, 255);
     EXPECT_EQ(keyboard.waiting(), 0);  // the waiting keys were discarded
     EXPECT_EQ(countOf(run.screen(), "^C\r"), 1u) << run.screen();
     EXPECT_EQ(countOf(run.screen(), title), 0u) << run.screen();
@@ -201,7 +201,7 @@ TEST(Terminal, BreakEndsTheWaitForAReaderThatNeverComes) {
   ASSERT_TRUE(waitsInItsOpen(run));
   Keyboard keyboard(run);
   keyboard.typeALineThenCtrlC();
-  EXPECT_EQ(run.waitForExit(), 255);
+  EXPECT_EQ(run.waitForExit().exitStatus, 255);
   EXPECT_EQ(countOf(run.screen(), "^C\r"), 1u) << run.screen();
   EXPECT_EQ(countOf(run.screen(), title), 0u) << run.screen();
   EXPECT_EQ(run.standardOutput(), "");
@@ -226,7 +226,7 @@ TEST(Terminal, BreakWhileASlowWriterWaitsKeepsWhatCameSoFar) {
   }
   Keyboard keyboard(run);
   keyboard.typeALineThenCtrlC();
-  EXPECT_EQ(run.waitForExit(), 255) << "the run still waited for the writer";
+  EXPECT_EQ(run.waitForExit().exitStatus, 255) << "the run still waited for the writer";
   EXPECT_EQ(keyboard.waiting(), 0);
   EXPECT_EQ(countOf(run.screen(), "^C\r"), 1u) << run.screen();
   EXPECT_GT(run.screen().find("^C\r"), run.screen().find(title));
@@ -246,7 +246,7 @@ TEST(Terminal, InterruptRequestEndsAtOnceAndPutsTheModeBack) {
     ASSERT_TRUE(run.waitForScreen(title));
     ASSERT_FALSE(run.modeNow().c_lflag & ECHO);  // changed while running
     kill(run.pid(), signalNumber);
-    EXPECT_EQ(run.waitForExit(), 255);
+    EXPECT_EQ(run.waitForExit().exitStatus, 255);
     EXPECT_EQ(run.standardOutput(), "");
     EXPECT_EQ(countOf(run.screen(), "^C"), 0u);
     EXPECT_EQ(readFile(dir / "PROG.ZLT"), "");  // the buffer is not written out

@@ -36,20 +36,14 @@ std::string zeltaHexOf(const std::string& pairCharacters) {
   return out;
 }
 
-ProgramResult runProgram(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
-                         const std::function<void()>& inChild, const std::vector<std::string>& launcher) {
-  const TemporaryDirectory scratch("srec2zlt-out");
+ChildEnd runProgram(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+                    const std::function<void()>& inChild, const std::vector<std::string>& launcher) {
   ChildSetup setup;
   setup.argv = programWords(arguments, launcher);
   setup.workingDirectory = directory;
-  setup.standardOutput = ChildHandle::of(scratch / "stdout");
   setup.standardErrorToOutput = true;
   setup.beforeExec = inChild;
-  const ChildEnd exit = waitForChild(startChild(setup), std::chrono::seconds(60));
-  ProgramResult result;
-  result.exitStatus = exit.timedOut ? -2 : exit.exitStatus;
-  result.standardOutput = readFileOrEmpty(scratch / "stdout");
-  return result;
+  return runToEnd(setup);
 }
 
 TerminalRun::TerminalRun(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
@@ -67,9 +61,15 @@ bool TerminalRun::waitForScreen(const std::string& wanted, std::chrono::millisec
   return terminal_->waitFor([&] { return screen().find(wanted) != std::string::npos; }, limit);
 }
 
-int TerminalRun::waitForExit(std::chrono::milliseconds limit) {
-  if (!terminal_->waitForExit(limit)) return -2;
-  return terminal_->exitedNormally() ? terminal_->exitStatus() : -1;
+ChildEnd TerminalRun::waitForExit(std::chrono::milliseconds limit) {
+  ChildEnd end;
+  end.timedOut = !terminal_->waitForExit(limit);
+  if (!end.timedOut) {
+    end.exitStatus = terminal_->exitedNormally() ? terminal_->exitStatus() : -1;
+    end.signal = terminal_->termSignal();
+  }
+  end.standardOutput = standardOutput();
+  return end;
 }
 
 FifoInput::FifoInput(const std::string& path) : path_(path) {

@@ -29,17 +29,12 @@ std::string dataRecords(int count, char fill);
 // The ZELTA HEX bytes for the given data pairs (already as characters), 32 pairs to a line.
 std::string zeltaHexOf(const std::string& pairCharacters);
 
-struct ProgramResult {
-  int exitStatus = -1;  // -1 when it did not exit normally, -2 when it did not end in time
-  std::string standardOutput;
-};
-
-// Runs srec2zlt in directory with the arguments, in a session of its own without a
-// controlling terminal, standard input from /dev/null. inChild runs just before exec, after
-// the signals have been reset; a launcher (env, setpriv, a tracer) is started with the program
-// and its arguments behind its own words.
-ProgramResult runProgram(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
-                         const std::function<void()>& inChild = {}, const std::vector<std::string>& launcher = {});
+// Runs srec2zlt (runToEnd) in directory with the arguments, in a session of its own without a
+// controlling terminal, standard input from /dev/null, standard error into standardOutput.
+// inChild runs just before exec, after the signals have been reset; a launcher (env, setpriv, a
+// tracer) is started with the program and its arguments behind its own words.
+ChildEnd runProgram(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+                    const std::function<void()>& inChild = {}, const std::vector<std::string>& launcher = {});
 
 // A run of srec2zlt on an 80 x 25 terminal of its own (the pty + libvterm harness), with
 // standard output to a file. inChild runs just before exec, after the signals have been reset;
@@ -62,10 +57,9 @@ class TerminalRun {
   bool waitUntilReading() const {
     return pollUntil([&] { return waitsForInput(pid()); });
   }
-  // Waits for the exit and reads what the terminal still holds: the exit status, -1 after a
-  // signal (then terminatingSignal() names it), -2 when the limit passed.
-  int waitForExit(std::chrono::milliseconds limit = std::chrono::seconds(20));
-  int terminatingSignal() const { return terminal_->termSignal(); }
+  // Waits for the exit and reads what the terminal still holds: how the run ended (timedOut
+  // when the limit passed first), with its standard output.
+  ChildEnd waitForExit(std::chrono::milliseconds limit = std::chrono::seconds(20));
   // Every byte the program wrote to the terminal.
   const std::string& screen() const { return terminal_->output(); }
   std::string standardOutput() const { return readFileOrEmpty(outputPath_); }

@@ -1,5 +1,4 @@
 // Code page 437 against Unicode: one table of code points, encoded to UTF-8 at compile time.
-// No system calls here.
 #include "cp437.h"
 
 #include <array>

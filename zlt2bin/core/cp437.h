@@ -1,5 +1,5 @@
 // Code page 437, the character set of the DOS text screen, against Unicode: the glyph a code
-// shows as, and the code a typed character stands for. No system calls here.
+// shows as, and the code a typed character stands for.
 #pragma once
 
 #include <string_view>

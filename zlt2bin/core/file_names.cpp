@@ -1,5 +1,5 @@
 // The name is split into components, resolved against the current directory and measured as
-// DOS's file system would hold it. No system calls here.
+// DOS's file system would hold it.
 #include "file_names.h"
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // The file-name rules: a name typed for DOS's 8.3 file system, checked and made into a Linux
-// path. No system calls here.
+// path.
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
 // The keyboard's byte stream decoded into keys. Terminals send the named keys as ECMA-48
 // sequences (CSI: ESC [ parameters intermediates final; SS3: ESC O final), with the xterm
 // modifier parameter (5 = Ctrl), the rxvt forms (ESC O c, ESC [ 8 ^) and the Linux console's
-// function keys (ESC [ [ A). No system calls here.
+// function keys (ESC [ [ A).
 #include "key_decoder.h"
 
 #include <string_view>

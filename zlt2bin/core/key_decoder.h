@@ -1,5 +1,5 @@
 // Turns the bytes the terminal's keyboard sends into keys: plain codes, UTF-8 characters mapped
-// to code page 437, and the escape sequences of the named keys. No system calls here.
+// to code page 437, and the escape sequences of the named keys.
 #pragma once
 
 #include <array>

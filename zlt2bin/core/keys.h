@@ -1,6 +1,6 @@
 // Key values shared by the key decoder, the line editor and the dialogue.
 // 0..255 are character codes (a typed character, or the control code a Ctrl-letter sends);
-// the named keys of the keyboard take values above 255. No system calls here.
+// the named keys of the keyboard take values above 255.
 #pragma once
 
 namespace zlt2bin {

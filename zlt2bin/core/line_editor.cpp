@@ -1,5 +1,5 @@
 // The line editor's reaction to one key: one table says what each key does and whether it
-// drops back to overwrite mode before it acts. No system calls here.
+// drops back to overwrite mode before it acts.
 #include "line_editor.h"
 
 #include <algorithm>

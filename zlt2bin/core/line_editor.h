@@ -1,5 +1,5 @@
 // The input line of the name prompt and what each key does to it; showing the line, the bell
-// and the function-key line are the caller's. No system calls here.
+// and the function-key line are the caller's.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // The texts in one list under their numbers, looked up by number; the report is put together
-// from its pieces. No system calls here.
+// from its pieces.
 #include "messages.h"
 
 #include <algorithm>

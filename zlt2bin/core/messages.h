@@ -1,5 +1,5 @@
 // The error numbers the tool raises, the error texts they select, the fixed pieces of every
-// ending under numbers of their own, and the layout of the error report. No system calls here.
+// ending under numbers of their own, and the layout of the error report.
 #pragma once
 
 #include <cstddef>

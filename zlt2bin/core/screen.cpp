@@ -1,4 +1,4 @@
-// The screen model and its rendering into terminal bytes. No system calls here.
+// The screen model and its rendering into terminal bytes.
 //
 // Sequences sent (ECMA-48 / DEC, understood by xterm, VTE, tmux, screen, the Linux console
 // and libvterm):

@@ -1,6 +1,6 @@
 // The text screen: a C x R grid of code page 437 codes with the tool's own cursor model.
 // Rows 1 to R - 1 are the scroll region; row R is only blanked or given the function-key line.
-// Every change is also rendered as terminal bytes into PendingOutput (no system calls here).
+// Every change is also rendered as terminal bytes into PendingOutput.
 //
 // The bytes of one write may stop anywhere if the process dies, so the rendering keeps the
 // terminal usable between writes: autowrap stays on (every cell is placed explicitly, so it

@@ -1,5 +1,4 @@
 // The typed line becomes the stem: one item, either double-quoted or up to the line end.
-// No system calls here.
 #include "stem_parsing.h"
 
 namespace zlt2bin {

@@ -1,4 +1,4 @@
-// The accepted input line parsed into the file name stem. No system calls here.
+// The accepted input line parsed into the file name stem.
 #pragma once
 
 #include <optional>

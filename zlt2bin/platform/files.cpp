@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "interrupted_calls.h"
-#include "name_lookup.h"
 #include "write_all.h"
 
 namespace zlt2bin {
@@ -28,16 +27,15 @@ void waitOnReadsAndWrites(int fd) {
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
-OpenAttempt failed(int errnoValue, FileStep step) {
-  return {FileDescriptor(), errnoValue, step};
+OpenResult failed(int errnoValue, FileStep step) {
+  OpenResult result;
+  result.error = errnoValue;
+  result.step = step;
+  return result;
 }
 
 int openPath(const std::string& path, int flags) {
   return retryInterrupted([&] { return ::open(path.c_str(), flags | openFlags, 0666); });
-}
-
-int statusOf(int fd, struct stat& status) {
-  return retryInterrupted([&] { return ::fstat(fd, &status); }) == 0 ? 0 : errno;
 }
 
 // Creates a missing file empty and closes it. Without O_EXCL, so that a dangling symbolic link
@@ -48,13 +46,8 @@ int createEmpty(const std::string& path) {
   return created.close();
 }
 
-// Opens the name that the case-insensitive look-up finds for systemPath, creating it first when
-// it is missing. A look-up that could not be made (a directory that cannot be listed) fails the
-// open: the file may well exist in another spelling, and must not be created beside it.
-OpenAttempt openCreatingMissing(const std::string& systemPath, int access, FileStep openStep, FileStep createStep) {
-  const host::ResolvedPath resolved = host::resolveIgnoringCase(systemPath);
-  if (resolved.error != 0) return failed(resolved.error, openStep);
-  const std::string& path = resolved.path;
+// Opens the path the case-insensitive look-up found, creating it first when it is missing.
+OpenResult openCreatingMissing(const std::string& path, int access, FileStep openStep, FileStep createStep) {
   FileDescriptor file(openPath(path, access));
   if (!file.isOpen() && errno == ENOENT) {
     if (const int error = createEmpty(path); error != 0) return failed(error, createStep);
@@ -62,19 +55,10 @@ OpenAttempt openCreatingMissing(const std::string& systemPath, int access, FileS
   }
   if (!file.isOpen()) return failed(errno, openStep);
   waitOnReadsAndWrites(file.get());
-  return {std::move(file), 0, openStep};
-}
-
-bool sameFile(const struct stat& left, const struct stat& right) {
-  return left.st_dev == right.st_dev && left.st_ino == right.st_ino;
-}
-
-// Whether the file is the regular file that standard output writes into: the listing would
-// then be written into the file that is being read or written at positions (zlt2bin > PROG.zlt
-// reads its own listing until the disk is full).
-bool isStandardOutput(const struct stat& file) {
-  struct stat output {};
-  return statusOf(STDOUT_FILENO, output) == 0 && S_ISREG(output.st_mode) && sameFile(file, output);
+  OpenResult opened;
+  opened.file = std::move(file);
+  opened.step = openStep;
+  return opened;
 }
 
 // What cutOutput() reaches from a signal handler: plain loads and stores that cannot tear.
@@ -84,31 +68,38 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::int64_t>
 
 }  // namespace
 
-OpenAttempt openInput(const std::string& systemPath) {
-  OpenAttempt opened = openCreatingMissing(systemPath, O_RDONLY, FileStep::OpenInput, FileStep::CreateInput);
+std::string currentDirectory() {
+  std::string directory(256, '\0');
+  while (::getcwd(directory.data(), directory.size()) == nullptr) {
+    if (errno != ERANGE) return {};
+    directory.resize(directory.size() * 2);
+  }
+  directory.resize(directory.find('\0'));
+  return directory;
+}
+
+// A look-up that could not be made (a directory that cannot be listed) fails the open: the file
+// may well exist in another spelling, and must not be created beside it.
+OpenResult openInput(const std::string& systemPath) {
+  OpenResult opened = host::openFound(systemPath, FileStep::OpenInput, [](const std::string& path) {
+    return openCreatingMissing(path, O_RDONLY, FileStep::OpenInput, FileStep::CreateInput);
+  });
   if (opened.error != 0) return opened;
   // Linux opens a directory for reading without complaint; reading it is refused later.
   struct stat status {};
-  if (const int error = statusOf(opened.file.get(), status); error != 0) return failed(error, FileStep::OpenInput);
+  if (const int error = host::statusOf(opened.file.get(), status); error != 0)
+    return failed(error, FileStep::OpenInput);
   if (S_ISDIR(status.st_mode)) return failed(EISDIR, FileStep::OpenInput);
-  if (isStandardOutput(status)) return failed(EACCES, FileStep::OpenInput);
+  if (host::isStandardOutput(status)) return failed(EACCES, FileStep::OpenInput);
   return opened;
 }
 
-OpenAttempt openOutput(const std::string& systemPath, const FileDescriptor& input) {
-  OpenAttempt opened = openCreatingMissing(systemPath, O_WRONLY, FileStep::OpenOutput, FileStep::CreateOutput);
-  if (opened.error != 0) return opened;
-  struct stat output {};
-  struct stat inputStatus {};
-  int error = statusOf(opened.file.get(), output);
-  if (error == 0) error = statusOf(input.get(), inputStatus);
-  if (error == 0 && (sameFile(output, inputStatus) || isStandardOutput(output))) error = EACCES;
-  // Another run on the same NAME.bin would write between this run's bytes and cut the file
-  // under it: the first run holds it to its end, before a byte is written or anything cut.
-  // Devices (/dev/null, /dev/full) are shared by nature and not locked.
-  if (error == 0 && S_ISREG(output.st_mode)) error = opened.file.lockExclusively();
-  if (error != 0) return failed(error, FileStep::OpenOutput);
-  return opened;
+OpenResult openOutput(const std::string& systemPath, const FileDescriptor& input) {
+  struct stat status {};
+  return host::openOutput(systemPath, input, FileStep::OpenOutput, host::StandardOutput::Refused, status,
+                          [](const std::string& path) {
+                            return openCreatingMissing(path, O_WRONLY, FileStep::OpenOutput, FileStep::CreateOutput);
+                          });
 }
 
 PairRead readPairAt(int fd, unsigned char (&pair)[2], off_t offset) {
@@ -137,7 +128,7 @@ void cutAtEveryEnding(int fd) {
   struct stat status {};
   // Devices and pipes have no length to cut. A file whose kind cannot be learnt is cut all the
   // same: a failed cut is reported at the normal end, a stale tail never would be.
-  if (statusOf(fd, status) == 0 && !S_ISREG(status.st_mode)) return;
+  if (host::statusOf(fd, status) == 0 && !S_ISREG(status.st_mode)) return;
   outputLength.store(0);
   outputToCut.store(fd);
 }
@@ -155,7 +146,7 @@ int cutOutput() {
   // A file no longer than the bytes written is not touched. When its length cannot be learnt
   // it is cut anyway: cutting to the bytes written is right whatever the length was.
   struct stat status {};
-  const bool longer = statusOf(fd, status) != 0 || status.st_size > length;
+  const bool longer = host::statusOf(fd, status) != 0 || status.st_size > length;
   if (longer && retryInterrupted([&] { return ::ftruncate(fd, length); }) != 0) outcome = errno;
   errno = savedErrno;
   return outcome;

@@ -1,7 +1,8 @@
-// The two files of a run on Linux: opening (creating a missing file first), the positioned
-// reads and writes, and cutting NAME.bin to the bytes written. Every failure comes back as
-// errno (or host::nothingWritten); the check site maps it. Platform layer: open, pread,
-// pwrite, fstat, ftruncate; finding a name without regard to case is the host's lookup.
+// The two files of a run on Linux and the directory their names are relative to: opening
+// (creating a missing file first), the positioned reads and writes, and cutting NAME.bin to the
+// bytes written. Every failure comes back as errno (or host::nothingWritten); the check site
+// maps it. Platform layer: open, pread, pwrite, fstat, ftruncate, getcwd; finding a name without
+// regard to case is the host's lookup.
 #pragma once
 
 #include <sys/types.h>
@@ -11,16 +12,15 @@
 #include "decoding_run.h"
 #include "errno_table.h"
 #include "file_descriptor.h"
+#include "file_opening.h"
 
 namespace zlt2bin {
 
 using host::FileDescriptor;
+using OpenResult = host::OpenResult<FileStep>;
 
-struct OpenAttempt {
-  FileDescriptor file;
-  int error = 0;                        // errno when the file could not be opened or created
-  FileStep step = FileStep::OpenInput;  // the step that failed
-};
+// The current directory as getcwd gives it, however long; empty when it cannot be learnt.
+std::string currentDirectory();
 
 // Opens the existing file read-only; a missing one is first created empty (mode 0666 less the
 // umask) and closed. Each existing component of systemPath is found without regard to case
@@ -28,13 +28,13 @@ struct OpenAttempt {
 // dangling symbolic link is followed, as the shell's > does: the file it names is created. A
 // directory of that name is refused, and so is the regular file standard output writes into
 // (EACCES).
-OpenAttempt openInput(const std::string& systemPath);
+OpenResult openInput(const std::string& systemPath);
 
 // The same for writing only. An existing file is not shortened. The file that input is open on
 // and the regular file standard output writes into are refused (EACCES) before a byte is
 // written; a regular file is locked for the rest of the run, and one that another run holds
 // locked is refused (EAGAIN).
-OpenAttempt openOutput(const std::string& systemPath, const FileDescriptor& input);
+OpenResult openOutput(const std::string& systemPath, const FileDescriptor& input);
 
 // A positioned read of the 2 bytes at offset, read again for the rest when the system returns
 // fewer than remain; the bytes it did not get are set to 0x00. Returns the count read (fewer

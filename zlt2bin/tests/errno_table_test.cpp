@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "write_all.h"
+#include "errno_rows.h"
 
 namespace zlt2bin {
 namespace {

@@ -1,13 +1,18 @@
 // The wait after a lone ESC, on a real terminal: bytes that follow within 100 ms continue an
-// escape sequence, and a silence of 100 ms makes the ESC the Esc key. The two cases sit far
-// enough on either side of 100 ms for a loaded machine, and close enough to tell 100 ms both
-// from no wait and from a wait of 250 ms.
+// escape sequence, and a silence of 100 ms makes the ESC the Esc key. The bytes within the wait
+// are typed while the run is stopped inside it, so the machine's load cannot stretch the gap;
+// the silence, which load can only lengthen, is short enough to tell 100 ms from a wait of
+// 250 ms.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/syscall.h>
 
 #include <chrono>
 #include <string>
 #include <string_view>
 
+#include "polling.h"
+#include "proc_readers.h"
 #include "terminal_emulator.h"
 #include "terminal_runs.h"
 #include "test_files.h"
@@ -19,43 +24,78 @@ using namespace host::testing;
 
 constexpr int firstInputColumn = 59;
 
-struct Outcome {
+struct EditorShows {
   std::string line;
   int linePos;
 };
 
-// Types ABC, Home, then ESC, a silence of the given length and "[C" on an 80-column screen, and
-// checks what the line and the cursor show: "[C" then continues the ESC as the Right arrow
-// (ABC, position 1) or follows the Esc key, which erased the line, as two typed characters
-// ("[C", position 2).
-void expectAfterSilence(std::chrono::milliseconds silence, const Outcome& expected) {
-  TemporaryDirectory dir("zlt2bin-escape");
-  TerminalEmulator t(80, 25, {toolPath()}, inDirectory(dir.path()));
-  const auto editorShows = [&t](std::string_view line, int linePos) {
-    std::string row = std::string(prompt) + std::string(line);
-    row.erase(row.find_last_not_of(' ') + 1);
-    return t.trimmedRowText(1) == row && t.cursorVisible() && t.cursorRow() == 1 &&
-           t.cursorColumn() == firstInputColumn + linePos;
-  };
-  ASSERT_TRUE(t.waitFor([&] { return editorShows("", 0); })) << t.screenDump();
-  t.type("ABC\x1b[H");
-  ASSERT_TRUE(t.waitFor([&] { return editorShows("ABC", 0); })) << t.screenDump();
+// zlt2bin on an 80-column screen with ABC typed and the cursor taken Home: "[C" typed after an
+// ESC then continues it as the Right arrow (ABC, position 1) or follows the Esc key, which erased
+// the line, as two typed characters ("[C", position 2).
+class EscapeRun {
+ public:
+  EscapeRun() : t_(80, 25, {toolPath()}, inDirectory(dir_.path())) {}
 
-  t.type("\x1b");
-  t.pumpFor(silence);
-  t.type("[C");
-  EXPECT_TRUE(t.waitFor([&] { return editorShows(expected.line, expected.linePos); }, 3s))
-      << "after a silence of " << silence.count() << " ms, expected |" << expected.line << "| with the cursor at "
-      << expected.linePos << "\n"
-      << t.screenDump();
+  ::testing::AssertionResult ready() {
+    if (!t_.waitFor([&] { return shows({"", 0}); })) return ::testing::AssertionFailure() << t_.screenDump();
+    t_.type("ABC\x1b[H");
+    if (!t_.waitFor([&] { return shows({"ABC", 0}); })) return ::testing::AssertionFailure() << t_.screenDump();
+    return ::testing::AssertionSuccess();
+  }
+  bool shows(const EditorShows& expected) const {
+    std::string row = std::string(prompt) + expected.line;
+    row.erase(row.find_last_not_of(' ') + 1);
+    return t_.trimmedRowText(1) == row && t_.cursorVisible() && t_.cursorRow() == 1 &&
+           t_.cursorColumn() == firstInputColumn + expected.linePos;
+  }
+  ::testing::AssertionResult comesToShow(const EditorShows& expected) {
+    if (t_.waitFor([&] { return shows(expected); }, 3s)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "expected |" << expected.line << "| with the cursor at " << expected.linePos
+                                         << "\n"
+                                         << t_.screenDump();
+  }
+  TerminalEmulator& terminal() { return t_; }
+
+ private:
+  TemporaryDirectory dir_{"zlt2bin-escape"};
+  TerminalEmulator t_;
+};
+
+// The run sleeps, or is stopped, in the wait for the rest of a sequence: a ppoll with a timeout.
+bool inTheEscapeWait(pid_t pid) {
+  const Blocked blocked = blockedIn(pid);
+  return blocked.call == SYS_ppoll && blocked.arguments[2] != 0;
 }
 
+// The run is stopped inside its wait and "[C" typed meanwhile, so it is there when the run goes
+// on, however long the test itself was held up. An attempt in which the test came too late to
+// find the run still waiting is made again.
 TEST(EscapeWait, BytesWithinTheWaitContinueTheSequence) {
-  expectAfterSilence(30ms, {"ABC", 1});
+  for (int attempt = 1; attempt <= 5; ++attempt) {
+    EscapeRun run;
+    ASSERT_TRUE(run.ready());
+    TerminalEmulator& t = run.terminal();
+    t.type("\x1b");
+    if (!pollUntil([&] { return inTheEscapeWait(t.pid()); }, 2s)) continue;
+    ASSERT_EQ(::kill(t.pid(), SIGSTOP), 0);
+    ASSERT_TRUE(pollUntil([&] { return processState(t.pid()) == 'T'; }));
+    const bool stoppedInTheWait = inTheEscapeWait(t.pid());
+    if (stoppedInTheWait) t.type("[C");
+    ASSERT_EQ(::kill(t.pid(), SIGCONT), 0);
+    if (!stoppedInTheWait) continue;
+    EXPECT_TRUE(run.comesToShow({"ABC", 1})) << "attempt " << attempt;
+    return;
+  }
+  FAIL() << "the run never waited after a lone ESC";
 }
 
 TEST(EscapeWait, SilenceAfterALoneEscMakesItTheEscKey) {
-  expectAfterSilence(170ms, {"[C", 2});
+  EscapeRun run;
+  ASSERT_TRUE(run.ready());
+  run.terminal().type("\x1b");
+  run.terminal().pumpFor(170ms);
+  run.terminal().type("[C");
+  EXPECT_TRUE(run.comesToShow({"[C", 2})) << "after a silence of 170 ms";
 }
 
 }  // namespace

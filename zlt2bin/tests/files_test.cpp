@@ -35,7 +35,7 @@ using host::testing::setImmutable;
 using host::testing::writeFile;
 
 // The error number the check site of an open reports for its outcome; 0 when it succeeded.
-int numberOf(const OpenAttempt& opened) {
+int numberOf(const OpenResult& opened) {
   return opened.error == 0 ? 0 : errorNumberFor(opened.step, opened.error);
 }
 
@@ -48,7 +48,7 @@ class FilesTest : public ::testing::Test {
   std::string path(std::string_view relative) const { return (dir_ / relative).string(); }
 
   // Opens an output with an input that is another file.
-  OpenAttempt openOutput(const std::string& systemPath) const { return zlt2bin::openOutput(systemPath, otherInput_); }
+  OpenResult openOutput(const std::string& systemPath) const { return zlt2bin::openOutput(systemPath, otherInput_); }
 
   bool immutable(const std::string& path) {
     if (!setImmutable(path, true)) return false;
@@ -63,8 +63,8 @@ class FilesTest : public ::testing::Test {
 
 TEST_F(FilesTest, MissingFilesAreCreatedEmptyThenOpened) {
   const mode_t previousMask = ::umask(022);
-  OpenAttempt input = openInput(path("new.zlt"));
-  OpenAttempt output = openOutput(path("new.bin"));
+  OpenResult input = openInput(path("new.zlt"));
+  OpenResult output = openOutput(path("new.bin"));
   ::umask(previousMask);
   ASSERT_EQ(input.error, 0);
   ASSERT_EQ(output.error, 0);
@@ -90,8 +90,8 @@ TEST_F(FilesTest, MissingFilesAreCreatedEmptyThenOpened) {
 TEST_F(FilesTest, ExistingFilesAreOpenedAsTheyAre) {
   writeFile(path("prog.zlt"), "ABC");
   writeFile(path("prog.bin"), "hello, world");
-  OpenAttempt input = openInput(path("prog.zlt"));
-  OpenAttempt output = openOutput(path("prog.bin"));
+  OpenResult input = openInput(path("prog.zlt"));
+  OpenResult output = openOutput(path("prog.bin"));
   ASSERT_EQ(input.error, 0);
   ASSERT_EQ(output.error, 0);
   EXPECT_EQ(::fcntl(input.file.get(), F_GETFL) & O_ACCMODE, O_RDONLY);
@@ -104,7 +104,7 @@ TEST_F(FilesTest, ExistingFilesAreOpenedAsTheyAre) {
 
 TEST_F(FilesTest, PairsAreReadAtTheirPositionAndPaddedWithZero) {
   writeFile(path("odd.zlt"), "ABC");
-  OpenAttempt input = openInput(path("odd.zlt"));
+  OpenResult input = openInput(path("odd.zlt"));
   ASSERT_EQ(input.error, 0);
   struct Case {
     off_t offset;
@@ -122,7 +122,7 @@ TEST_F(FilesTest, PairsAreReadAtTheirPositionAndPaddedWithZero) {
   }
 
   // A failed read reports errno and leaves no stale bytes behind.
-  OpenAttempt output = openOutput(path("odd.bin"));
+  OpenResult output = openOutput(path("odd.bin"));
   ASSERT_EQ(output.error, 0);
   unsigned char pair[2] = {0x55, 0x55};
   EXPECT_EQ(readPairAt(output.file.get(), pair, 0).error, EBADF);
@@ -133,7 +133,7 @@ TEST_F(FilesTest, PairsAreReadAtTheirPositionAndPaddedWithZero) {
 // Each byte is in the file as soon as it is written, and an older file is overwritten in place.
 TEST_F(FilesTest, BytesLandAtTheirPositionAtOnce) {
   writeFile(path("prog.bin"), "hello");
-  OpenAttempt output = openOutput(path("prog.bin"));
+  OpenResult output = openOutput(path("prog.bin"));
   ASSERT_EQ(output.error, 0);
   EXPECT_EQ(writeByteAt(output.file.get(), 'J', 0), 0);
   EXPECT_EQ(readFile(path("prog.bin")), "Jello");
@@ -141,7 +141,7 @@ TEST_F(FilesTest, BytesLandAtTheirPositionAtOnce) {
   EXPECT_EQ(writeByteAt(output.file.get(), 0x00, 2), 0);
   EXPECT_EQ(readFile(path("prog.bin")), std::string("Je\0lo!", 6));
 
-  OpenAttempt input = openInput(path("prog.bin"));
+  OpenResult input = openInput(path("prog.bin"));
   ASSERT_EQ(input.error, 0);
   EXPECT_EQ(writeByteAt(input.file.get(), 'x', 0), EBADF);  // not open for writing
   EXPECT_EQ(output.file.close(), 0);
@@ -150,7 +150,7 @@ TEST_F(FilesTest, BytesLandAtTheirPositionAtOnce) {
 
 TEST_F(FilesTest, WritingToAFullDeviceIsDiskFull) {
   fs::create_symlink("/dev/full", path("full.bin"));
-  OpenAttempt output = openOutput(path("full.bin"));
+  OpenResult output = openOutput(path("full.bin"));
   ASSERT_EQ(output.error, 0);
   EXPECT_EQ(writeByteAt(output.file.get(), 0x41, 0), ENOSPC);
 }
@@ -193,7 +193,7 @@ TEST_F(FilesTest, OpenFailuresGiveTheirErrorNumbers) {
       {std::string(300, 'n') + ".bin", true, 64},
   };
   for (const Case& c : cases) {
-    const OpenAttempt opened = c.output ? openOutput(path(c.name)) : openInput(path(c.name));
+    const OpenResult opened = c.output ? openOutput(path(c.name)) : openInput(path(c.name));
     EXPECT_EQ(numberOf(opened), c.errorNumber) << c.name;
     EXPECT_FALSE(opened.file.isOpen()) << c.name;
   }

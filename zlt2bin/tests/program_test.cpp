@@ -73,13 +73,7 @@ struct Limits {
   bool workingDirectoryRemoved = false;  // the child's working directory is removed before exec
 };
 
-struct Outcome {
-  int exitStatus = -1;  // -1 when the process did not exit by itself
-  int signal = 0;
-  bool timedOut = false;
-  std::string out;
-  std::string err;
-};
+using host::testing::ChildEnd;
 
 // A scratch root holding the standard input and output files, and the program's working
 // directory "work" below it, so that the working directory holds only what a test puts there.
@@ -122,36 +116,25 @@ class Sandbox {
     return entries;
   }
 
-  Outcome zlt2bin(const std::string& standardInput, const Limits& limits = {}) const {
+  ChildEnd zlt2bin(const std::string& standardInput, const Limits& limits = {}) const {
     return run({zlt2binPath}, standardInput, limits);
   }
 
-  Outcome run(const std::vector<std::string>& arguments, const std::string& standardInput,
-              const Limits& limits = {}) const;
+  ChildEnd run(const std::vector<std::string>& arguments, const std::string& standardInput,
+               const Limits& limits = {}) const;
 
  private:
   host::testing::TemporaryDirectory root_{"zlt2bin-program"};
   std::vector<fs::path> immutable_;
 };
 
-Outcome Sandbox::run(const std::vector<std::string>& arguments, const std::string& standardInput,
-                     const Limits& limits) const {
-  const fs::path inPath = root_ / "stdin";
-  const fs::path outPath = root_ / "stdout";
-  const fs::path errPath = root_ / "stderr";
-  writeFile(inPath, standardInput);
-  // A file-size limit applies to every file the child writes, its standard output included.
-  const bool outToPipe = limits.fileSize != RLIM_INFINITY;
-  int outPipe[2] = {-1, -1};
-  if (outToPipe) host::testing::makePipe(outPipe);
-
+ChildEnd Sandbox::run(const std::vector<std::string>& arguments, const std::string& standardInput,
+                      const Limits& limits) const {
+  writeFile(standardInputFile(), standardInput);
   host::testing::ChildSetup setup;
   setup.argv = arguments;
   setup.workingDirectory = work();
-  setup.standardInput = host::testing::ChildHandle::of(inPath);
-  setup.standardOutput =
-      outToPipe ? host::testing::ChildHandle::onto(outPipe[1]) : host::testing::ChildHandle::of(outPath);
-  setup.standardError = host::testing::ChildHandle::of(errPath);
+  setup.standardInput = host::testing::ChildHandle::of(standardInputFile());
   if (limits.fileSize != RLIM_INFINITY) setup.limits.emplace_back(RLIMIT_FSIZE, limits.fileSize);
   if (limits.openFiles != RLIM_INFINITY) setup.limits.emplace_back(RLIMIT_NOFILE, limits.openFiles);
   if (limits.addressSpace != RLIM_INFINITY) setup.limits.emplace_back(RLIMIT_AS, limits.addressSpace);
@@ -162,32 +145,11 @@ Outcome Sandbox::run(const std::vector<std::string>& arguments, const std::strin
     }
     if (limits.fixedLoadAddress) ::personality(ADDR_NO_RANDOMIZE);
   };
-  const pid_t pid = host::testing::startChild(setup);
-
-  Outcome result;
-  if (outToPipe) {
-    ::close(outPipe[1]);
-    char buffer[4096];
-    for (;;) {
-      pollfd readable{outPipe[0], POLLIN, 0};
-      if (::poll(&readable, 1, 20000) <= 0) {
-        result.timedOut = true;
-        break;
-      }
-      const ssize_t got = ::read(outPipe[0], buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      result.out.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(outPipe[0]);
-  }
-  const host::testing::ChildEnd exit = host::testing::waitForChild(pid, std::chrono::seconds(20));
-  result.exitStatus = exit.exitStatus;
-  result.signal = exit.signal;
-  result.timedOut = result.timedOut || exit.timedOut;
-  if (!outToPipe) result.out = readFile(outPath).value_or("");
-  result.err = readFile(errPath).value_or("");
-  return result;
+  host::testing::RunOptions options;
+  // A file-size limit applies to every file the child writes, its standard output included.
+  options.outputThroughPipe = limits.fileSize != RLIM_INFINITY;
+  options.limit = std::chrono::seconds(20);
+  return host::testing::runToEnd(setup, options);
 }
 
 // The two halves of a report's code location, as printed.
@@ -221,11 +183,11 @@ bool isUpperHex(char c) {
   return ::testing::AssertionSuccess();
 }
 
-void expectCleanExit(const Outcome& run) {
+void expectCleanExit(const ChildEnd& run) {
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.err, "") << "nothing is written to standard error";
+  EXPECT_EQ(run.standardError, "") << "nothing is written to standard error";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -243,9 +205,9 @@ TEST_P(ProgramDecoding, WritesPairLinesAndBytes) {
   const DecodingCase& c = GetParam();
   Sandbox box;
   box.put("PROG.zlt", c.zlt);
-  const Outcome run = box.zlt2bin("PROG\r");
+  const ChildEnd run = box.zlt2bin("PROG\r");
   expectCleanExit(run);
-  EXPECT_EQ(run.out, answered("PROG") + c.pairLines);
+  EXPECT_EQ(run.standardOutput, answered("PROG") + c.pairLines);
   EXPECT_EQ(box.bytesOf("PROG.bin"), c.bin);
   EXPECT_EQ(box.bytesOf("PROG.zlt"), c.zlt) << "the input is only read";
 }
@@ -282,9 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProgramFiles, MissingInputIsCreatedEmptyAndReadAsEmpty) {
   Sandbox box;
-  const Outcome run = box.zlt2bin("PROG\r");
+  const ChildEnd run = box.zlt2bin("PROG\r");
   expectCleanExit(run);
-  EXPECT_EQ(run.out, answered("PROG"));
+  EXPECT_EQ(run.standardOutput, answered("PROG"));
   EXPECT_EQ(box.bytesOf("PROG.zlt"), "");
   EXPECT_EQ(box.bytesOf("PROG.bin"), "");
   EXPECT_EQ(box.tree(), (std::vector<std::string>{"PROG.bin", "PROG.zlt"}));
@@ -301,7 +263,7 @@ TEST(ProgramFiles, LongerExistingOutputIsCutToTheBytesWritten) {
     Sandbox box;
     box.put("PROG.zlt", c.zlt);
     box.put("PROG.bin", "0123456789");
-    const Outcome run = box.zlt2bin("PROG\r");
+    const ChildEnd run = box.zlt2bin("PROG\r");
     expectCleanExit(run);
     EXPECT_EQ(box.bytesOf("PROG.bin"), c.bin);
   }
@@ -330,9 +292,9 @@ TEST_P(ProgramNames, FindsAndCreatesTheRightFiles) {
   const NameCase& c = GetParam();
   Sandbox box;
   for (const auto& [path, bytes] : c.files) box.put(path, bytes);
-  const Outcome run = box.zlt2bin(c.stem + "\r");
+  const ChildEnd run = box.zlt2bin(c.stem + "\r");
   expectCleanExit(run);
-  EXPECT_EQ(run.out, answered(c.stem) + "4F 79 \r\n");
+  EXPECT_EQ(run.standardOutput, answered(c.stem) + "4F 79 \r\n");
   EXPECT_EQ(box.tree(), c.tree);
   EXPECT_EQ(box.bytesOf(c.binPath), "\x4F");
 }
@@ -380,9 +342,9 @@ TEST(ProgramFiles, DanglingLinkCreatesTheFileItNames) {
     Sandbox box;
     if (std::string(c.link) != "PROG.zlt") box.put("PROG.zlt", c.zlt);
     fs::create_symlink(c.target, box / c.link);
-    const Outcome run = box.zlt2bin("PROG\r");
+    const ChildEnd run = box.zlt2bin("PROG\r");
     expectCleanExit(run);
-    EXPECT_EQ(run.out, answered("PROG") + c.out);
+    EXPECT_EQ(run.standardOutput, answered("PROG") + c.out);
     EXPECT_EQ(box.tree(), c.tree);
     EXPECT_EQ(box.bytesOf(c.target), c.targetBytes);
   }
@@ -397,14 +359,14 @@ TEST(ProgramFiles, RemovedWorkingDirectoryKeepsAbsoluteStemsWorking) {
   Limits limits;
   limits.workingDirectoryRemoved = true;
   const std::string stem = (elsewhere / "PROG").string();
-  const Outcome absolute = box.zlt2bin(stem + "\r", limits);
-  const Outcome relative = box.zlt2bin("PROG\r", limits);
+  const ChildEnd absolute = box.zlt2bin(stem + "\r", limits);
+  const ChildEnd relative = box.zlt2bin("PROG\r", limits);
   const std::optional<std::string> bin = readFile(elsewhere / "PROG.bin");
   expectCleanExit(absolute);
-  EXPECT_EQ(absolute.out, answered(stem) + "4F 79 \r\n");
+  EXPECT_EQ(absolute.standardOutput, answered(stem) + "4F 79 \r\n");
   EXPECT_EQ(bin, "\x4F");
   expectCleanExit(relative);
-  EXPECT_TRUE(isReport(relative.out, answered("PROG"), "Device unavailable"));
+  EXPECT_TRUE(isReport(relative.standardOutput, answered("PROG"), "Device unavailable"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -423,9 +385,9 @@ TEST_P(ProgramAnswer, ShowsTheEditedLineAndUsesItsStem) {
   const AnswerCase& c = GetParam();
   Sandbox box;
   box.put("PROG.zlt", "4F");
-  const Outcome run = box.zlt2bin(c.input);
+  const ChildEnd run = box.zlt2bin(c.input);
   expectCleanExit(run);
-  EXPECT_EQ(run.out, answered(c.shownLine) + "4F 79 \r\n");
+  EXPECT_EQ(run.standardOutput, answered(c.shownLine) + "4F 79 \r\n");
   EXPECT_EQ(box.bytesOf("PROG.bin"), "\x4F");
 }
 
@@ -454,9 +416,9 @@ TEST(ProgramDialogue, RejectedLineIsFollowedByRedoFromStartAndThePromptAgain) {
     SCOPED_TRACE(::testing::PrintToString(c.input));
     Sandbox box;
     box.put("PROG.zlt", "41");
-    const Outcome run = box.zlt2bin(c.input);
+    const ChildEnd run = box.zlt2bin(c.input);
     expectCleanExit(run);
-    EXPECT_EQ(run.out, c.out + "41 65 \r\n");
+    EXPECT_EQ(run.standardOutput, c.out + "41 65 \r\n");
     EXPECT_EQ(box.tree(), (std::vector<std::string>{"PROG.bin", "PROG.zlt"})) << "only the accepted stem is used";
   }
 }
@@ -479,9 +441,9 @@ TEST(ProgramDialogue, TwoHundredFiftySixthCharacterRingsTheBell) {
        }) {
     SCOPED_TRACE(c.input.substr(250));
     Sandbox box;
-    const Outcome run = box.zlt2bin(c.input);
+    const ChildEnd run = box.zlt2bin(c.input);
     expectCleanExit(run);
-    EXPECT_TRUE(isReport(run.out, c.before, "Bad file name"));
+    EXPECT_TRUE(isReport(run.standardOutput, c.before, "Bad file name"));
     EXPECT_EQ(box.tree(), std::vector<std::string>{});
   }
 }
@@ -543,16 +505,16 @@ TEST_P(ProgramRoundTrip, BinaryComesBackFromSRecordsThroughBothTools) {
   const std::string records = box.bytesOf("PROG.HEX").value_or("");
   ASSERT_NE(records.find("\nS1"), std::string::npos) << records;
 
-  const Outcome converted = box.run({srec2zltPath, "PROG"}, "");
-  ASSERT_EQ(converted.exitStatus, 0) << converted.out;
+  const ChildEnd converted = box.run({srec2zltPath, "PROG"}, "");
+  ASSERT_EQ(converted.exitStatus, 0) << converted.standardOutput;
   ASSERT_TRUE(box.bytesOf("PROG.ZLT").has_value());
 
-  const Outcome run = box.zlt2bin("PROG\r");
+  const ChildEnd run = box.zlt2bin("PROG\r");
   expectCleanExit(run);
   EXPECT_EQ(box.bytesOf("PROG.bin"), original);
   std::string pairLines;
   for (char byte : original) pairLines += pairLineOf(static_cast<unsigned char>(byte));
-  EXPECT_EQ(run.out, answered("PROG") + pairLines);
+  EXPECT_EQ(run.standardOutput, answered("PROG") + pairLines);
   EXPECT_EQ(box.tree(), (std::vector<std::string>{"PROG.HEX", "PROG.ZLT", "PROG.bin"}))
       << "PROG.ZLT is found as PROG.zlt, not created beside it";
 }
@@ -571,10 +533,10 @@ INSTANTIATE_TEST_SUITE_P(Program, ProgramRoundTrip,
 TEST(ProgramFailureReport, EmptyStandardInputEndsAtThePrompt) {
   Sandbox box;
   box.put("PROG.zlt", "4F");
-  const Outcome run = box.zlt2bin("");
+  const ChildEnd run = box.zlt2bin("");
   expectCleanExit(run);
-  EXPECT_TRUE(isReport(run.out, prompt, "Input past end of file"));
-  EXPECT_EQ(run.out.find("Hit any key"), std::string::npos);
+  EXPECT_TRUE(isReport(run.standardOutput, prompt, "Input past end of file"));
+  EXPECT_EQ(run.standardOutput.find("Hit any key"), std::string::npos);
   EXPECT_EQ(box.tree(), std::vector<std::string>{"PROG.zlt"});
 }
 
@@ -583,10 +545,10 @@ TEST(ProgramFailureReport, StandardInputEndingBeforeACarriageReturnEndsAtTheProm
   for (const std::string& input : {"PROG\n"s, "PROG"s, "A,B\rPROG"s}) {
     SCOPED_TRACE(::testing::PrintToString(input));
     Sandbox box;
-    const Outcome run = box.zlt2bin(input);
+    const ChildEnd run = box.zlt2bin(input);
     expectCleanExit(run);
     const std::string before = input == "A,B\rPROG" ? answered("A,B") + "\r\nRedo from start\r\n" + prompt : prompt;
-    EXPECT_TRUE(isReport(run.out, before, "Input past end of file"));
+    EXPECT_TRUE(isReport(run.standardOutput, before, "Input past end of file"));
     EXPECT_EQ(box.tree(), std::vector<std::string>{}) << "no file is opened or created";
   }
 }
@@ -606,9 +568,9 @@ TEST_P(ProgramRefusedName, ReportsAndTouchesNothing) {
   Sandbox box;
   for (const auto& [path, bytes] : c.files) box.put(path, bytes);
   const std::vector<std::string> before = box.tree();
-  const Outcome run = box.zlt2bin(c.stem + "\r");
+  const ChildEnd run = box.zlt2bin(c.stem + "\r");
   expectCleanExit(run);
-  EXPECT_TRUE(isReport(run.out, answered(c.stem), c.text));
+  EXPECT_TRUE(isReport(run.standardOutput, answered(c.stem), c.text));
   EXPECT_EQ(box.tree(), before);
   for (const auto& [path, bytes] : c.files) EXPECT_EQ(box.bytesOf(path), bytes) << path;
 }
@@ -631,9 +593,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProgramFailureReport, DirectoryNamedAsTheInputIsRefused) {
   Sandbox box;
   fs::create_directory(box / "PROG.zlt");
-  const Outcome run = box.zlt2bin("PROG\r");
+  const ChildEnd run = box.zlt2bin("PROG\r");
   expectCleanExit(run);
-  EXPECT_TRUE(isReport(run.out, answered("PROG"), "Path/File access error"));
+  EXPECT_TRUE(isReport(run.standardOutput, answered("PROG"), "Path/File access error"));
   EXPECT_EQ(box.tree(), std::vector<std::string>{"PROG.zlt/"}) << "the output is not touched";
 }
 
@@ -641,9 +603,10 @@ TEST(ProgramFailureReport, DirectoryNamedAsTheOutputIsRefused) {
   Sandbox box;
   box.put("PROG.zlt", "4F41");
   fs::create_directory(box / "PROG.bin");
-  const Outcome run = box.zlt2bin("PROG\r");
+  const ChildEnd run = box.zlt2bin("PROG\r");
   expectCleanExit(run);
-  EXPECT_TRUE(isReport(run.out, answered("PROG"), "Path/File access error")) << "no pair line before the open";
+  EXPECT_TRUE(isReport(run.standardOutput, answered("PROG"), "Path/File access error"))
+      << "no pair line before the open";
   EXPECT_EQ(box.tree(), (std::vector<std::string>{"PROG.bin/", "PROG.zlt"}));
 }
 
@@ -657,9 +620,9 @@ TEST(ProgramFailureReport, ReadOnlyOutputIsRefusedAndKept) {
     }
     fs::permissions(box / "PROG.bin", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   }
-  const Outcome run = box.zlt2bin("PROG\r");
+  const ChildEnd run = box.zlt2bin("PROG\r");
   expectCleanExit(run);
-  EXPECT_TRUE(isReport(run.out, answered("PROG"), "Path/File access error"));
+  EXPECT_TRUE(isReport(run.standardOutput, answered("PROG"), "Path/File access error"));
   EXPECT_EQ(box.bytesOf("PROG.bin"), "old bytes");
 }
 
@@ -667,9 +630,9 @@ TEST(ProgramFailureReport, FullDeviceEndsAfterThePairLineOfTheFirstByte) {
   Sandbox box;
   box.put("PROG.zlt", "4F4142");
   fs::create_symlink("/dev/full", box / "PROG.bin");
-  const Outcome run = box.zlt2bin("PROG\r");
+  const ChildEnd run = box.zlt2bin("PROG\r");
   expectCleanExit(run);
-  EXPECT_TRUE(isReport(run.out, answered("PROG") + "4F 79 \r\n", "Disk full"));
+  EXPECT_TRUE(isReport(run.standardOutput, answered("PROG") + "4F 79 \r\n", "Disk full"));
   EXPECT_EQ(box.tree(), (std::vector<std::string>{"PROG.bin -> /dev/full", "PROG.zlt"}));
 }
 
@@ -680,9 +643,9 @@ TEST(ProgramFailureReport, DiskFullKeepsTheBytesWrittenBefore) {
   box.put("PROG.zlt", "41\r\n4243");
   Limits limits;
   limits.fileSize = 2;
-  const Outcome run = box.zlt2bin("PROG\r", limits);
+  const ChildEnd run = box.zlt2bin("PROG\r", limits);
   expectCleanExit(run);
-  EXPECT_TRUE(isReport(run.out, answered("PROG") + "41 65 \r\n42 66 \r\n43 67 \r\n", "Disk full"));
+  EXPECT_TRUE(isReport(run.standardOutput, answered("PROG") + "41 65 \r\n42 66 \r\n43 67 \r\n", "Disk full"));
   EXPECT_EQ(box.bytesOf("PROG.bin"), "AB");
 }
 
@@ -698,9 +661,9 @@ TEST(ProgramFailureReport, OutputThatIsTheInputIsRefused) {
       fs::create_hard_link(box / "PROG.ZLT", box / "PROG.bin");
     }
     const std::vector<std::string> before = box.tree();
-    const Outcome run = box.zlt2bin("PROG\r");
+    const ChildEnd run = box.zlt2bin("PROG\r");
     expectCleanExit(run);
-    EXPECT_TRUE(isReport(run.out, answered("PROG"), "Path/File access error")) << "before any pair line";
+    EXPECT_TRUE(isReport(run.standardOutput, answered("PROG"), "Path/File access error")) << "before any pair line";
     EXPECT_EQ(box.bytesOf("PROG.ZLT"), "4F41");
     EXPECT_EQ(box.tree(), before);
   }
@@ -711,9 +674,9 @@ TEST(ProgramFailureReport, FailureAfterTheOpenCutsAnOlderLongerOutput) {
   Sandbox box;
   fs::create_symlink("/proc/self/mem", box / "PROG.zlt");
   box.put("PROG.bin", "0123456789");
-  const Outcome run = box.zlt2bin("PROG\r");
+  const ChildEnd run = box.zlt2bin("PROG\r");
   expectCleanExit(run);
-  EXPECT_TRUE(isReport(run.out, answered("PROG"), "Device I/O error"));
+  EXPECT_TRUE(isReport(run.standardOutput, answered("PROG"), "Device I/O error"));
   EXPECT_EQ(box.bytesOf("PROG.bin"), "");
 }
 
@@ -721,9 +684,9 @@ TEST(ProgramFailureReport, FailureAfterTheOpenCutsAnOlderLongerOutput) {
 TEST(ProgramFailureReport, FailedReadIsADeviceError) {
   Sandbox box;
   fs::create_symlink("/proc/self/mem", box / "PROG.zlt");
-  const Outcome run = box.zlt2bin("PROG\r");
+  const ChildEnd run = box.zlt2bin("PROG\r");
   expectCleanExit(run);
-  EXPECT_TRUE(isReport(run.out, answered("PROG"), "Device I/O error"));
+  EXPECT_TRUE(isReport(run.standardOutput, answered("PROG"), "Device I/O error"));
   EXPECT_EQ(box.bytesOf("PROG.bin"), "");
 }
 
@@ -741,9 +704,9 @@ TEST(ProgramFailureReport, NamedPipesEndWithAReportInsteadOfWaiting) {
     Sandbox box;
     if (std::string(c.pipe) != "PROG.zlt") box.put("PROG.zlt", "4F");
     ASSERT_EQ(::mkfifo((box / c.pipe).c_str(), 0600), 0);
-    const Outcome run = box.zlt2bin("PROG\r");
+    const ChildEnd run = box.zlt2bin("PROG\r");
     expectCleanExit(run);
-    EXPECT_TRUE(isReport(run.out, answered("PROG"), c.text));
+    EXPECT_TRUE(isReport(run.standardOutput, answered("PROG"), c.text));
   }
 }
 
@@ -794,12 +757,12 @@ TEST(ProgramFailureReport, LocationNamesTheFailingStep) {
       step.prepare(box);
       Limits limits;
       limits.fixedLoadAddress = fixed && canFixLoadAddress;
-      const Outcome run = box.zlt2bin(step.input, limits);
+      const ChildEnd run = box.zlt2bin(step.input, limits);
       expectCleanExit(run);
-      const std::size_t reportStart = run.out.rfind("\r\n" + step.text);
-      ASSERT_NE(reportStart, std::string::npos) << run.out;
+      const std::size_t reportStart = run.standardOutput.rfind("\r\n" + step.text);
+      ASSERT_NE(reportStart, std::string::npos) << run.standardOutput;
       Location location;
-      ASSERT_TRUE(isReport(run.out, run.out.substr(0, reportStart), step.text, &location));
+      ASSERT_TRUE(isReport(run.standardOutput, run.standardOutput.substr(0, reportStart), step.text, &location));
       if (low) {
         EXPECT_EQ(location.low, *low) << "the same step gives the same second half in every run";
       }
@@ -825,7 +788,7 @@ TEST(ProgramFailureReport, TooManyOpenFilesFailsTheOutputOpen) {
     box.put("PROG.zlt", "4F");
     fs::create_directory(box / "PROG.bin");
     Location location;
-    ASSERT_TRUE(isReport(box.zlt2bin("PROG\r").out, answered("PROG"), "Path/File access error", &location));
+    ASSERT_TRUE(isReport(box.zlt2bin("PROG\r").standardOutput, answered("PROG"), "Path/File access error", &location));
     openOutputLow = location.low;
   }
   {
@@ -833,10 +796,10 @@ TEST(ProgramFailureReport, TooManyOpenFilesFailsTheOutputOpen) {
     box.put("PROG.zlt", "4F");
     Limits limits;
     limits.openFiles = 4;
-    const Outcome run = box.zlt2bin("PROG\r", limits);
+    const ChildEnd run = box.zlt2bin("PROG\r", limits);
     expectCleanExit(run);
     Location location;
-    EXPECT_TRUE(isReport(run.out, answered("PROG"), "Path/File access error", &location));
+    EXPECT_TRUE(isReport(run.standardOutput, answered("PROG"), "Path/File access error", &location));
     EXPECT_EQ(location.low, openOutputLow);
     EXPECT_EQ(box.tree(), std::vector<std::string>{"PROG.zlt"});
   }
@@ -845,9 +808,9 @@ TEST(ProgramFailureReport, TooManyOpenFilesFailsTheOutputOpen) {
     box.put("PROG.zlt", "4F");
     Limits limits;
     limits.openFiles = 5;
-    const Outcome run = box.zlt2bin("PROG\r", limits);
+    const ChildEnd run = box.zlt2bin("PROG\r", limits);
     expectCleanExit(run);
-    EXPECT_EQ(run.out, answered("PROG") + "4F 79 \r\n");
+    EXPECT_EQ(run.standardOutput, answered("PROG") + "4F 79 \r\n");
     EXPECT_EQ(box.bytesOf("PROG.bin"), "\x4F");
   }
 }
@@ -928,14 +891,14 @@ TEST(ProgramHostFaults, DirectoryThatCannotBeListed) {
   for (const char* name : {"prog.bin", "EXACT.bin"}) fs::permissions(box / name, fs::perms::all);
   const std::vector<std::string> before = box.tree();
   ::chmod(box.work().c_str(), static_cast<mode_t>(host::testing::searchOnlyMode()));
-  const Outcome otherCase = box.run(behind(host::testing::asAnOrdinaryUser()), "PROG\r");
-  const Outcome exact = box.run(behind(host::testing::asAnOrdinaryUser()), "EXACT\r");
+  const ChildEnd otherCase = box.run(behind(host::testing::asAnOrdinaryUser()), "PROG\r");
+  const ChildEnd exact = box.run(behind(host::testing::asAnOrdinaryUser()), "EXACT\r");
   ::chmod(box.work().c_str(), 0755);
   expectCleanExit(otherCase);
-  EXPECT_TRUE(isReport(otherCase.out, answered("PROG"), "Path/File access error"));
+  EXPECT_TRUE(isReport(otherCase.standardOutput, answered("PROG"), "Path/File access error"));
   EXPECT_EQ(box.bytesOf("prog.bin"), "old bytes");
   expectCleanExit(exact);
-  EXPECT_EQ(exact.out, answered("EXACT") + "41 65 \r\n42 66 \r\n");
+  EXPECT_EQ(exact.standardOutput, answered("EXACT") + "41 65 \r\n42 66 \r\n");
   EXPECT_EQ(box.bytesOf("EXACT.bin"), "AB");
   EXPECT_EQ(box.tree(), before);
 }
@@ -958,9 +921,9 @@ TEST(ProgramHostFaults, FaultsInTheLookUpFailTheOpen) {
     Sandbox box;
     box.put("PROG.ZLT", "4142");
     box.put("prog.bin", "old bytes");
-    const Outcome run = box.run(behind(c.launcher), "prog\r");
+    const ChildEnd run = box.run(behind(c.launcher), "prog\r");
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_TRUE(isReport(run.out, answered("prog"), "Device I/O error"));
+    EXPECT_TRUE(isReport(run.standardOutput, answered("prog"), "Device I/O error"));
     EXPECT_EQ(box.tree(), (std::vector<std::string>{"PROG.ZLT", "prog.bin"}));
     EXPECT_EQ(box.bytesOf("prog.bin"), "old bytes");
   }
@@ -979,11 +942,11 @@ TEST(ProgramHostFaults, InterruptedCallsOfTheLookUpAreMadeAgain) {
     Sandbox box;
     box.put("PROG.ZLT", "4142");
     box.put("Prog.bin", "older bytes");
-    const Outcome run = box.run(behind(launcher), "prog\r");
+    const ChildEnd run = box.run(behind(launcher), "prog\r");
     // strace names on standard error each path it resolved: no check of it here.
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.out, answered("prog") + "41 65 \r\n42 66 \r\n");
+    EXPECT_EQ(run.standardOutput, answered("prog") + "41 65 \r\n42 66 \r\n");
     EXPECT_EQ(box.tree(), (std::vector<std::string>{"PROG.ZLT", "Prog.bin"}));
     EXPECT_EQ(box.bytesOf("Prog.bin"), "AB");
   };
@@ -1026,7 +989,7 @@ TEST(ProgramHostFaults, ShortReadsDecodeTheWholeInput) {
   Sandbox box;
   const std::string zlt = fullLines();
   box.put("PROG.zlt", zlt);
-  const Outcome run = box.run(behind(host::testing::withHalvedReads()), "PROG\r");
+  const ChildEnd run = box.run(behind(host::testing::withHalvedReads()), "PROG\r");
   expectCleanExit(run);
   EXPECT_TRUE(box.bytesOf("PROG.bin") == imageOf(zlt)) << box.bytesOf("PROG.bin").value_or("").size() << " bytes";
 }
@@ -1056,9 +1019,9 @@ TEST(ProgramHostFaults, InterruptedAndFailingCallsStillGiveTheWholeImage) {
     Sandbox box;
     if (!c.inputMissing) box.put("PROG.zlt", "4142");
     box.put("PROG.bin", "0123456789");
-    const Outcome run = box.run(behind(host::testing::straceInjecting(c.injection, c.path)), "PROG\r");
+    const ChildEnd run = box.run(behind(host::testing::straceInjecting(c.injection, c.path)), "PROG\r");
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.out, answered("PROG") + (c.inputMissing ? "" : "41 65 \r\n42 66 \r\n"));
+    EXPECT_EQ(run.standardOutput, answered("PROG") + (c.inputMissing ? "" : "41 65 \r\n42 66 \r\n"));
     EXPECT_EQ(box.bytesOf("PROG.bin"), c.inputMissing ? "" : "AB");
   }
 }
@@ -1113,9 +1076,9 @@ TEST(ProgramHostFaults, SecondRunOnTheSameOutputIsRefused) {
   EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "OFDLCK"), 1);
   EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "FLOCK"), 1);
 
-  const Outcome second = box.zlt2bin("PROG\r");
+  const ChildEnd second = box.zlt2bin("PROG\r");
   expectCleanExit(second);
-  EXPECT_TRUE(isReport(second.out, answered("PROG"), "Permission denied"));
+  EXPECT_TRUE(isReport(second.standardOutput, answered("PROG"), "Permission denied"));
   EXPECT_EQ(box.bytesOf("PROG.bin"), meanwhile) << "the second run changed the first one's output";
 
   ::kill(first, SIGTERM);
@@ -1140,14 +1103,14 @@ TEST(ProgramHostFaults, AnOutputThatAnotherProgramHoldsLockedIsRefused) {
     {
       const host::testing::LockHolder holder((box / "PROG.bin").string(), kind);
       ASSERT_TRUE(holder.holds());
-      const Outcome refused = box.zlt2bin("PROG\r");
+      const ChildEnd refused = box.zlt2bin("PROG\r");
       expectCleanExit(refused);
-      EXPECT_TRUE(isReport(refused.out, answered("PROG"), "Permission denied"));
+      EXPECT_TRUE(isReport(refused.standardOutput, answered("PROG"), "Permission denied"));
       EXPECT_EQ(box.bytesOf("PROG.bin"), "older bytes");
     }
-    const Outcome after = box.zlt2bin("PROG\r");
+    const ChildEnd after = box.zlt2bin("PROG\r");
     expectCleanExit(after);
-    EXPECT_EQ(after.out, answered("PROG") + "41 65 \r\n42 66 \r\n");
+    EXPECT_EQ(after.standardOutput, answered("PROG") + "41 65 \r\n42 66 \r\n");
     EXPECT_EQ(box.bytesOf("PROG.bin"), "AB");
   }
 }
@@ -1166,7 +1129,7 @@ TEST(ProgramHostFaults, StandardOutputIntoItsOwnFilesIsRefused) {
     SCOPED_TRACE(c.redirection);
     Sandbox box;
     if (std::string(c.shown) == "RUN.bin") box.put("RUN.ZLT", "4142");
-    const Outcome run = box.run({"/bin/sh", "-c", "exec \"$0\" " + std::string(c.redirection), zlt2binPath}, "RUN\r");
+    const ChildEnd run = box.run({"/bin/sh", "-c", "exec \"$0\" " + std::string(c.redirection), zlt2binPath}, "RUN\r");
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_TRUE(isReport(box.bytesOf(c.shown).value_or(""), answered("RUN"), "Path/File access error"));
     std::vector<std::string> tree = c.tree;
@@ -1180,9 +1143,9 @@ TEST(ProgramHostFaults, DanglingLinkDoesNotHideTheInput) {
   Sandbox box;
   box.put("PROG.ZLT", "4142");
   fs::create_symlink("nowhere", box / "PROG.zlt");
-  const Outcome run = box.zlt2bin("PROG\r");
+  const ChildEnd run = box.zlt2bin("PROG\r");
   expectCleanExit(run);
-  EXPECT_EQ(run.out, answered("PROG") + "41 65 \r\n42 66 \r\n");
+  EXPECT_EQ(run.standardOutput, answered("PROG") + "41 65 \r\n42 66 \r\n");
   EXPECT_EQ(box.tree(), (std::vector<std::string>{"PROG.ZLT", "PROG.bin", "PROG.zlt -> nowhere"}));
 }
 
@@ -1199,13 +1162,13 @@ TEST(ProgramHostFaults, DirectoriesAreLookedUpAsTheNameRulesSpellThem) {
     SCOPED_TRACE(c.stem + " in " + c.directory);
     Sandbox box;
     box.put(c.directory + "/PROG.zlt", "4142");
-    const Outcome run = box.zlt2bin(c.stem + "\r");
+    const ChildEnd run = box.zlt2bin(c.stem + "\r");
     expectCleanExit(run);
     if (c.bin.empty()) {
-      EXPECT_TRUE(isReport(run.out, answered(c.stem), "Path not found"));
+      EXPECT_TRUE(isReport(run.standardOutput, answered(c.stem), "Path not found"));
       EXPECT_EQ(box.tree(), (std::vector<std::string>{c.directory + "/", c.directory + "/PROG.zlt"}));
     } else {
-      EXPECT_EQ(run.out, answered(c.stem) + "41 65 \r\n42 66 \r\n");
+      EXPECT_EQ(run.standardOutput, answered(c.stem) + "41 65 \r\n42 66 \r\n");
       EXPECT_EQ(box.bytesOf(c.bin), "AB");
     }
   }
@@ -1216,10 +1179,10 @@ TEST(ProgramHostFaults, DirectoriesAreLookedUpAsTheNameRulesSpellThem) {
 TEST(ProgramHostFaults, StandardInputThatFailsIsADeviceError) {
   if (!host::testing::straceWorks()) GTEST_SKIP() << "needs strace";
   Sandbox box;
-  const Outcome run =
+  const ChildEnd run =
       box.run(behind(host::testing::straceInjecting("read:error=EIO", box.standardInputFile().string())), "PROG\r");
   expectCleanExit(run);
-  EXPECT_TRUE(isReport(run.out, prompt, "Device I/O error"));
+  EXPECT_TRUE(isReport(run.standardOutput, prompt, "Device I/O error"));
   EXPECT_FALSE(fs::exists(box / "PROG.zlt"));
 }
 
@@ -1260,19 +1223,20 @@ TEST(ProgramHostFaults, MemoryThatRunsOutIsReported) {
     return box.zlt2bin("PROG\r", limits);
   };
   const std::string complete = answered("PROG") + "41 65 \r\n42 66 \r\n";
-  const long least =
-      host::testing::smallestLimitThatCompletes([&](long limitKiB) { return runUnder(limitKiB).out == complete; }, 4);
+  const long least = host::testing::smallestLimitThatCompletes(
+      [&](long limitKiB) { return runUnder(limitKiB).standardOutput == complete; }, 4);
   ASSERT_GT(least, 0);
   bool reported = false;
   for (long limitKiB = least - 4; limitKiB > 0 && limitKiB >= least - 512; limitKiB -= 4) {
-    const Outcome run = runUnder(limitKiB);
+    const ChildEnd run = runUnder(limitKiB);
     // Below the band the dynamic loader itself gives up (127) before the program runs.
-    ASSERT_EQ(run.signal, 0) << "under " << limitKiB << " KiB: " << run.err;
-    ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 127) << "under " << limitKiB << " KiB: " << run.err;
-    if (run.exitStatus != 0 || run.out == complete) continue;
-    const std::size_t reportAt = run.out.rfind("\r\nOut of memory");
-    ASSERT_NE(reportAt, std::string::npos) << "under " << limitKiB << " KiB: " << ::testing::PrintToString(run.out);
-    EXPECT_TRUE(isReport(run.out.substr(reportAt), "", "Out of memory")) << limitKiB;
+    ASSERT_EQ(run.signal, 0) << "under " << limitKiB << " KiB: " << run.standardError;
+    ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 127) << "under " << limitKiB << " KiB: " << run.standardError;
+    if (run.exitStatus != 0 || run.standardOutput == complete) continue;
+    const std::size_t reportAt = run.standardOutput.rfind("\r\nOut of memory");
+    ASSERT_NE(reportAt, std::string::npos)
+        << "under " << limitKiB << " KiB: " << ::testing::PrintToString(run.standardOutput);
+    EXPECT_TRUE(isReport(run.standardOutput.substr(reportAt), "", "Out of memory")) << limitKiB;
     reported = true;
   }
   EXPECT_TRUE(reported) << "no limit between " << least - 512 << " and " << least << " KiB met an allocation";

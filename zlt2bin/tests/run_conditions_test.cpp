@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "file_descriptor.h"
+#include "host_faults.h"
 #include "terminal_emulator.h"
 #include "terminal_runs.h"
 #include "test_files.h"
@@ -152,6 +153,52 @@ TEST(RunConditions, TheFilesAreReadAndWrittenInBlockingMode) {
     ASSERT_TRUE(flags.has_value());
     EXPECT_EQ(*flags & O_NONBLOCK, 0);
   }
+}
+
+// Memory that runs out for good (exhausted_memory.cpp: at the Nth operator new, and from then on
+// nothing but what the run frees), at each allocation of a run in turn: once the session is
+// built, the ending runs on the memory kept back for it, so the report is followed by the
+// closing prompt and the terminal is put back, as at any other failure. Only before that does
+// the run end with the bare report.
+TEST(RunConditions, MemoryThatRunsOutForGoodStillEndsAtTheClosingPrompt) {
+  if (host::testing::underAddressSanitizer) GTEST_SKIP() << "the address sanitizer brings its own allocator";
+  TemporaryDirectory dir;
+  writeFile(dir / "PROG.zlt", "4142");
+  const std::string promptText(prompt.substr(0, prompt.size() - 1));
+  int closingPromptsSeen = 0;
+  bool completed = false;
+  for (long at = 1; at <= 5000 && !completed; ++at) {
+    TerminalOptions options = inDirectory(dir.path());
+    options.environment["LD_PRELOAD"] = EXHAUSTED_MEMORY_LIBRARY;
+    options.environment["ZELTA_EXHAUSTED_AT"] = std::to_string(at);
+    TerminalEmulator t(80, 25, {toolPath()}, options);
+    const auto ended = [&] { return t.exited() || t.screenContains(closingPrompt); };
+    ASSERT_TRUE(t.waitFor([&] { return ended() || (t.screenContains(promptText) && t.cursorVisible()); })) << at;
+    if (!ended()) {
+      t.type("PROG\r");
+      ASSERT_TRUE(t.waitFor(ended)) << "memory ran out at new #" << at << "\n" << t.screenDump();
+    }
+    const std::string where = "memory ran out at new #" + std::to_string(at) + "\n" + t.screenDump();
+    if (!t.screenContains("Out of memory")) {
+      ASSERT_TRUE(t.waitForExit()) << where;
+      completed = t.exitedNormally() && t.screenContains("42 66");
+      ASSERT_TRUE(completed) << t.exitDescription() << ", " << where;
+      continue;
+    }
+    if (!t.screenContains(closingPrompt)) {
+      ASSERT_TRUE(t.waitForExit()) << where;
+      EXPECT_EQ(closingPromptsSeen, 0) << "the bare report after the session was built: " << where;
+      continue;
+    }
+    ++closingPromptsSeen;
+    ASSERT_TRUE(waitsForTheClosingKey(t)) << where;
+    t.type(" ");
+    ASSERT_TRUE(t.waitForExit()) << where;
+    EXPECT_EQ(t.exitDescription(), "exit status 0") << where;
+    expectTerminalPutBack(t);
+  }
+  EXPECT_TRUE(completed) << "the run never got past its allocations";
+  EXPECT_GT(closingPromptsSeen, 0);
 }
 
 }  // namespace

@@ -39,7 +39,19 @@ class VirtualTerminal {
   VirtualTerminal(const VirtualTerminal&) = delete;
   VirtualTerminal& operator=(const VirtualTerminal&) = delete;
 
-  void feed(std::string_view bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
+  // Byte by byte, so that the deferred wrap can be watched (noteByte).
+  void feed(std::string_view bytes) {
+    for (const char byte : bytes) {
+      const std::pair<int, int> before = cursor();
+      if (byte == '\r' && waitingToWrap_) ++carriageReturnsWhileWaiting_;
+      vterm_input_write(vterm_, &byte, 1);
+      noteByte(static_cast<unsigned char>(byte), before);
+    }
+  }
+  // The CRs that came while the terminal waited to wrap (a glyph written in the last column, the
+  // cursor not moved since). Not every terminal ends the wait at a CR: one that keeps it puts
+  // the next glyph on the row below.
+  int carriageReturnsWhileWaiting() const { return carriageReturnsWhileWaiting_; }
   void resize(int columns, int rows) { vterm_set_size(vterm_, rows, columns); }
 
   // Every cell's character code point, row by row (0 for an empty cell).
@@ -77,6 +89,32 @@ class VirtualTerminal {
   bool cursorVisible() const { return cursorVisible_; }
 
  private:
+  // Follows escape sequences and UTF-8 just far enough to tell where a glyph is written.
+  void noteByte(unsigned char byte, std::pair<int, int> before) {
+    if (escape_ == Escape::Start) {
+      escape_ = byte == '[' ? Escape::Csi : Escape::None;
+    } else if (escape_ == Escape::Csi) {
+      if (byte >= 0x40 && byte <= 0x7e) escape_ = Escape::None;
+    } else if (byte == 0x1b) {
+      escape_ = Escape::Start;
+    } else if (byte >= 0x80 && byte < 0xc0 && glyphBytesLeft_ > 0) {
+      if (--glyphBytesLeft_ == 0) noteGlyph();
+      return;
+    } else if (byte >= 0x20 && byte != 0x7f) {
+      glyphColumn_ = waitingToWrap_ ? 1 : before.second;
+      glyphBytesLeft_ = byte < 0x80 ? 0 : byte < 0xe0 ? 1 : byte < 0xf0 ? 2 : 3;
+      if (glyphBytesLeft_ == 0) noteGlyph();
+      return;
+    }
+    if (cursor() != before) waitingToWrap_ = false;
+  }
+  void noteGlyph() {
+    int columns = 0;
+    int rows = 0;
+    vterm_get_size(vterm_, &rows, &columns);
+    waitingToWrap_ = glyphColumn_ == columns;
+  }
+
   static int onTermProp(VTermProp prop, VTermValue* value, void* user) {
     if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<VirtualTerminal*>(user)->cursorVisible_ = value->boolean != 0;
     return 1;
@@ -86,6 +124,11 @@ class VirtualTerminal {
   VTermScreen* screen_ = nullptr;
   VTermScreenCallbacks callbacks_{};
   bool cursorVisible_ = true;
+  enum class Escape { None, Start, Csi } escape_ = Escape::None;
+  int glyphBytesLeft_ = 0;
+  int glyphColumn_ = 0;
+  bool waitingToWrap_ = false;
+  int carriageReturnsWhileWaiting_ = 0;
 };
 
 using testing::ScriptedKeys;
@@ -335,6 +378,20 @@ TEST(ScreenRendering, NarrowedAndWidenedAgainItShowsEveryRowInFull) {
   send();
   EXPECT_EQ(terminal.cells(), before);
   EXPECT_EQ(terminal.cursor(), std::make_pair(24, 1));
+}
+
+// Behind a glyph in the last column the terminal waits to wrap, and the screen places the
+// cursor before it goes on, never a bare CR: a listing whose lines fill the row exactly, so that
+// each ends waiting to wrap, both at the terminal's last row (the screen shifted a row below the
+// model) and inside a region.
+TEST(ScreenRendering, NoCarriageReturnWhileTheTerminalWaitsToWrap) {
+  for (const bool functionKeyLine : {false, true}) {
+    SCOPED_TRACE(functionKeyLine ? "with the function-key line" : "row R blank");
+    Listing listing(6, 5, 1);
+    listing.run(std::string("NAME") + (functionKeyLine ? "\x14" : "") + "\r", 40);
+    EXPECT_EQ(listing.terminal.carriageReturnsWhileWaiting(), 0);
+    EXPECT_EQ(listing.flusher.unusableWrites, 0);
+  }
 }
 
 }  // namespace

@@ -7,13 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
 
 #include "default_signals.h"
+#include "file_descriptor.h"
 #include "polling.h"
+#include "test_files.h"
 
 extern char** environ;
 
@@ -189,6 +192,49 @@ ChildEnd waitForChild(pid_t pid, std::chrono::milliseconds limit) {
   }
   ChildEnd end = endOf(status);
   end.timedOut = !ended;
+  return end;
+}
+
+namespace {
+
+// Reads the pipe until every writer has closed it; false when the deadline passes first.
+bool readUntilClosed(int fd, std::string& into, std::chrono::steady_clock::time_point deadline) {
+  char buffer[4096];
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd readable{fd, POLLIN, 0};
+    const int ready = ::poll(&readable, 1, static_cast<int>(std::max<long>(0, left.count())));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return true;
+    into.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+}  // namespace
+
+ChildEnd runToEnd(ChildSetup setup, const RunOptions& options) {
+  const TemporaryDirectory scratch("zelta-run");
+  const auto deadline = std::chrono::steady_clock::now() + options.limit;
+  int ends[2] = {-1, -1};
+  if (options.outputThroughPipe) makePipe(ends);
+  const FileDescriptor readEnd(ends[0]);
+  FileDescriptor writeEnd(ends[1]);
+  setup.standardOutput =
+      options.outputThroughPipe ? ChildHandle::onto(writeEnd.get()) : ChildHandle::of(scratch / "stdout");
+  if (!setup.standardErrorToOutput) setup.standardError = ChildHandle::of(scratch / "stderr");
+  const pid_t pid = startChild(setup);
+  (void)writeEnd.close();
+  std::string piped;
+  const bool pipeClosed = !options.outputThroughPipe || readUntilClosed(readEnd.get(), piped, deadline);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  ChildEnd end = waitForChild(pid, std::max(left, std::chrono::milliseconds(0)));
+  end.timedOut = end.timedOut || !pipeClosed;
+  end.standardOutput = options.outputThroughPipe ? std::move(piped) : readFileOrEmpty(scratch / "stdout");
+  if (!setup.standardErrorToOutput) end.standardError = readFileOrEmpty(scratch / "stderr");
   return end;
 }
 

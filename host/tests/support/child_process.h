@@ -89,10 +89,13 @@ void makePipe(int ends[2]);
 // Starts the program; throws std::runtime_error when it cannot be started, naming the step.
 pid_t startChild(const ChildSetup& setup);
 
+// How a child ended, and, when runToEnd ran it, what it wrote.
 struct ChildEnd {
   int exitStatus = -1;  // -1 when it did not exit by itself
   int signal = 0;       // the signal that ended it, else 0
   bool timedOut = false;
+  std::string standardOutput;  // with standardErrorToOutput, standard error's bytes too
+  std::string standardError;
 };
 
 // How a child ended, from its wait status.
@@ -100,6 +103,19 @@ ChildEnd endOf(int status);
 
 // Waits for the child to end, polling; kills and reaps it when the limit passes (timedOut).
 ChildEnd waitForChild(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+struct RunOptions {
+  // Standard output is a pipe, read while the program runs, instead of a file: a file-size
+  // limit then bears on the program's own files alone.
+  bool outputThroughPipe = false;
+  // The program is killed when it has not ended by then (timedOut).
+  std::chrono::milliseconds limit = std::chrono::seconds(60);
+};
+
+// The one way a test runs a program to its end: started as setup says, but with its standard
+// output and standard error taken (each into a file of a scratch folder, or standard output
+// through a pipe), and returned with how it ended.
+ChildEnd runToEnd(ChildSetup setup, const RunOptions& options = {});
 
 // Runs the words as a program to its end (standard input and error /dev/null) and returns
 // what it wrote to standard output.

@@ -51,6 +51,12 @@ Blocked blockedIn(pid_t pid) {
   std::string first;
   if (!(in >> blocked.call >> first)) return {};
   blocked.firstArgument = std::stol(first, nullptr, 16);
+  blocked.arguments[0] = std::stoul(first, nullptr, 16);
+  for (std::size_t index = 1; index < blocked.arguments.size(); ++index) {
+    std::string argument;
+    if (!(in >> argument)) break;
+    blocked.arguments[index] = std::stoul(argument, nullptr, 16);
+  }
   return blocked;
 }
 

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -12,11 +13,12 @@ namespace host::testing {
 // The state letter of /proc/PID/stat ('R', 'S', 'T', 'Z', ...); 'X' once the process is gone.
 char processState(pid_t pid);
 
-// The system call the process sleeps in, as /proc/PID/syscall shows it: its number and first
-// argument; -1 for both while it runs or when it is gone.
+// The system call the process sleeps or is stopped in, as /proc/PID/syscall shows it: its number
+// and arguments; -1 for the number and the first argument while it runs or when it is gone.
 struct Blocked {
   long call = -1;
   long firstArgument = -1;
+  std::array<unsigned long, 6> arguments{};
 };
 Blocked blockedIn(pid_t pid);
 

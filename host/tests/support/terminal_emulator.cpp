@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "child_process.h"
+#include "file_descriptor.h"
 
 namespace host::testing {
 
@@ -382,10 +383,39 @@ bool TerminalEmulator::waitForExit(std::chrono::milliseconds timeout) {
     if (Clock::now() >= deadline) return false;
     pump(remaining(deadline));
   }
-  // Whatever the child wrote before it ended is still in the pty: read until the slave is closed.
-  const auto drainDeadline = Clock::now() + 2s;
-  while (!hangup_ && Clock::now() < drainDeadline) pump(remaining(drainDeadline));
+  drainAfterExit();
   return true;
+}
+
+// Whatever the child wrote before it ended is in the pty, in order, but may not have reached the
+// master yet. A marker written through the slave now comes after all of it, so the drain reads
+// up to the marker, whoever else (a test's keyboard, a grandchild) holds the slave open. Where
+// no marker can be written (the slave gone, its output stopped by Ctrl-S) it reads until the
+// slave is closed, for at most 2 s. The marker is an OSC string that the screen ignores, and it
+// is taken out of output().
+void TerminalEmulator::drainAfterExit() {
+  static constexpr std::string_view marker = "\x1b]zelta-drained\x07";
+  const auto deadline = Clock::now() + 2s;
+  readAvailable();
+  if (hangup_) return;  // the slave is closed and everything on the master read
+  const std::size_t from = output_.size();
+  bool marked = false;
+  if (const char* slave = ptsname(master_); slave != nullptr) {
+    const host::FileDescriptor writer(open(slave, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    marked =
+        writer.isOpen() && write(writer.get(), marker.data(), marker.size()) == static_cast<ssize_t>(marker.size());
+  }
+  while (Clock::now() < deadline) {
+    if (marked) {
+      if (const std::size_t at = output_.find(marker, from); at != std::string::npos) {
+        output_.erase(at, marker.size());
+        return;
+      }
+    } else if (hangup_) {
+      return;
+    }
+    pump(remaining(deadline));
+  }
 }
 
 void TerminalEmulator::type(std::string_view bytes) {

@@ -104,9 +104,8 @@ class TerminalEmulator {
   // (a lone Esc is told from a sequence by the silence after it).
   void pumpFor(std::chrono::milliseconds duration);
   // Waits until the child has ended and been reaped, feeding its output meanwhile, then reads
-  // what is left on the master until the slave side is closed (at most 2 s more, which only a
-  // grandchild that keeps the pty open can use up). False when the child is still running at
-  // the deadline.
+  // all it wrote before it ended that is still on its way through the pty (drainAfterExit).
+  // False when the child is still running at the deadline.
   bool waitForExit(std::chrono::milliseconds timeout = defaultTimeout);
 
   // ---- the screen (rows and columns count from 1) ----
@@ -174,6 +173,7 @@ class TerminalEmulator {
   void readAvailable();
   void pump(std::chrono::milliseconds wait);
   void tryReap();
+  void drainAfterExit();
   void flushResponses();
   void checkCell(int row, int column) const;
 

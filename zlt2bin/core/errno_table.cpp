@@ -3,24 +3,17 @@
 
 #include <cerrno>
 
-#include "write_all.h"
+#include "errno_rows.h"
 
 namespace zlt2bin {
 namespace {
 
-enum StepSet : unsigned {
-  creating = 1u << static_cast<unsigned>(FileStep::CreateInput) | 1u << static_cast<unsigned>(FileStep::CreateOutput),
-  anyStep = ~0u,
-};
+using host::anyStep;
 
-struct Row {
-  int errnoValue;
-  unsigned steps;
-  int errorNumber;
-};
+constexpr host::StepSet creating = host::stepsOf(FileStep::CreateInput, FileStep::CreateOutput);
 
 // Searched from the top; the first row whose errno and step match decides.
-constexpr Row table[] = {
+constexpr host::ErrnoRow errnoTable[] = {
     {ENAMETOOLONG, anyStep, errorBadFileName},
     {ENXIO, anyStep, errorDeviceUnavailable},
     {ENODEV, anyStep, errorDeviceUnavailable},
@@ -59,12 +52,8 @@ constexpr Row table[] = {
 }  // namespace
 
 int errorNumberFor(FileStep step, int errnoValue) {
-  const unsigned stepBit = 1u << static_cast<unsigned>(step);
-  for (const Row& row : table) {
-    if (row.errnoValue == errnoValue && (row.steps & stepBit) != 0) return row.errorNumber;
-  }
-  // Every other refusal to open, create, read, write or close.
-  return errorAccess;
+  // Every other refusal to open, create, read, write or close is errorAccess.
+  return host::errorNumberIn(errnoTable, step, errnoValue).value_or(errorAccess);
 }
 
 }  // namespace zlt2bin

@@ -36,7 +36,7 @@ struct NameStatus {
   int error = 0;
 };
 
-NameStatus statusOf(const std::string& path) {
+NameStatus nameStatusOf(const std::string& path) {
   struct stat status {};
   if (retryInterrupted([&] { return ::lstat(path.c_str(), &status); }) != 0) {
     if (errno == ENOENT) return {NameStatus::Kind::Missing};
@@ -92,7 +92,7 @@ Matches findIgnoringCase(const std::string& directory, std::string_view wanted) 
     }
     const std::string_view candidate = entry->d_name;
     if (!equalIgnoringCase(candidate, wanted)) continue;
-    const NameStatus status = statusOf(joined(directory, candidate));
+    const NameStatus status = nameStatusOf(joined(directory, candidate));
     if (status.kind == NameStatus::Kind::Dangling) {
       keepFirst(matches.dangling, candidate);
     } else if (status.kind != NameStatus::Kind::Missing) {
@@ -112,7 +112,7 @@ struct Spelling {
 
 Spelling spellingOf(const std::string& directory, std::string_view component) {
   std::string exact = joined(directory, component);
-  const NameStatus status = statusOf(exact);
+  const NameStatus status = nameStatusOf(exact);
   if (status.kind == NameStatus::Kind::Existing) return {std::move(exact)};
   if (status.kind == NameStatus::Kind::Unknown) return {std::move(exact), status.error};
   const Matches matches = findIgnoringCase(directory, component);

@@ -4,10 +4,9 @@
 #include <cstddef>
 #include <string_view>
 
-namespace host {
+#include "errno_rows.h"
 
-// Stands in for errno when a write took no byte and named no reason (a full device).
-inline constexpr int nothingWritten = -1;
+namespace host {
 
 // Writes until every byte is taken: a write that takes part of the bytes (a pipe, a terminal)
 // is followed by one for the rest, and EINTR is retried. Returns 0, the errno of a failed write,

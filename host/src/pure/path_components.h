@@ -1,5 +1,5 @@
 // A path name split into its components, with '\' and '/' both separating them, as both tools
-// take names. Pure; no system calls here.
+// take names.
 #pragma once
 
 #include <string_view>
