@@ -43,7 +43,7 @@ std::string answeredRun(const TemporaryDirectory& dir, const std::vector<std::st
   EXPECT_TRUE(t.waitForExit()) << t.screenDump();
   EXPECT_EQ(t.exitStatus(), 0) << t.exitDescription();
   const int row = t.findRow(" in module TORB ");
-  const std::string report = row == 0 ? std::string() : t.trimmedRowText(row);
+  std::string report = row == 0 ? std::string() : t.trimmedRowText(row);
   expectTerminalPutBack(t);
   return report;
 }
