@@ -88,12 +88,12 @@ TEST(ChildProcess, GivesOnlyTheNamedHandlesLimitsAndSession) {
   EXPECT_EQ(outputOf(handles, dir), "input\n17\nerr\n");
 
   // ls holds its own descriptor of the folder it lists: 3, when nothing of the test came along.
-  const int stray = ::open("/dev/null", O_RDONLY);  // not close-on-exec
-  ASSERT_GT(stray, 2);
+  FileDescriptor stray(::open("/dev/null", O_RDONLY));  // not close-on-exec
+  ASSERT_GT(stray.get(), 2);
   ChildSetup descriptors;
   descriptors.argv = {"ls", "/proc/self/fd"};
   const std::string listed = outputOf(descriptors, dir);
-  ::close(stray);
+  (void)stray.close();
   EXPECT_EQ(listed, "0\n1\n2\n3\n") << "no descriptor of the test beyond the standard handles";
 
   // The session is the sixth field of /proc/PID/stat, after the name in parentheses.
@@ -183,13 +183,12 @@ TEST(ChildProcess, RunToEndGivesHowItEndedAndWhatItWrote) {
 }
 
 TEST(ProcReaders, StateAndTheCallAChildSleepsIn) {
-  int input[2];
-  makePipe(input);
+  Pipe input = makePipe();
   ChildSetup setup;
   setup.argv = {"cat"};
-  setup.standardInput = ChildHandle::onto(input[0]);
+  setup.standardInput = ChildHandle::onto(input.readEnd.get());
   const pid_t pid = startChild(setup);
-  ::close(input[0]);
+  (void)input.readEnd.close();
   // cat sleeps reading its standard input: the read of fd 0.
   EXPECT_TRUE(pollUntil([&] { return sleepsIn(pid, {SYS_read}) && blockedIn(pid).firstArgument == 0; }));
   EXPECT_TRUE(waitsForInput(pid));
@@ -197,7 +196,7 @@ TEST(ProcReaders, StateAndTheCallAChildSleepsIn) {
   ::kill(pid, SIGSTOP);
   EXPECT_TRUE(pollUntil([&] { return processState(pid) == 'T'; }));
   ::kill(pid, SIGCONT);
-  ::close(input[1]);
+  (void)input.writeEnd.close();
   EXPECT_EQ(waitForChild(pid).exitStatus, 0);
   EXPECT_EQ(processState(pid), 'X') << "gone once reaped";
   EXPECT_EQ(blockedIn(pid).call, -1);

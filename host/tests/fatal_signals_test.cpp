@@ -43,20 +43,18 @@ struct Outcome {
 };
 
 Outcome runReporting(const std::function<int()>& body) {
-  int ends[2];
-  if (::pipe(ends) != 0) return {};
+  testing::Pipe report = testing::makePipe();
   const testing::ChildEnd end = testing::runInChild([&] {
-    ::close(ends[0]);
-    reportFd = ends[1];
+    (void)report.readEnd.close();
+    reportFd = report.writeEnd.get();
     noCoreDumps();
     return body();
   });
-  ::close(ends[1]);
+  (void)report.writeEnd.close();
   std::string reported;
   char buffer[64];
-  for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+  for (ssize_t got; (got = ::read(report.readEnd.get(), buffer, sizeof buffer)) > 0;)
     reported.append(buffer, static_cast<std::size_t>(got));
-  ::close(ends[0]);
   return {end, reported};
 }
 
@@ -220,8 +218,7 @@ void stopAfterPuttingBack(int signalNumber) {
 // A stop signal's handler stops the process by the default action and, once continued, is in
 // place again for the next stop.
 TEST(FatalSignals, AStopHandlerStopsAndIsBackAfterTheContinue) {
-  int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
+  testing::Pipe report = testing::makePipe();
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -229,14 +226,14 @@ TEST(FatalSignals, AStopHandlerStopsAndIsBackAfterTheContinue) {
     // A group of its own, whose parent is in the session: the kernel discards a stop signal
     // sent to an orphaned group, as the test's own group is when it runs without a terminal.
     (void)::setpgid(0, 0);
-    ::close(ends[0]);
-    reportFd = ends[1];
+    (void)report.readEnd.close();
+    reportFd = report.writeEnd.get();
     if (!handleUnlessIgnored(SIGTSTP, stopAfterPuttingBack, SA_RESTART)) ::_exit(10);
     (void)::raise(SIGTSTP);
     (void)::raise(SIGTSTP);
     ::_exit(stops == 2 ? 0 : 11);
   }
-  ::close(ends[1]);
+  (void)report.writeEnd.close();
   for (int round = 0; round < 2; ++round) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
@@ -248,8 +245,7 @@ TEST(FatalSignals, AStopHandlerStopsAndIsBackAfterTheContinue) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   EXPECT_EQ(testing::endOf(status).exitStatus, 0);
   char buffer[8];
-  EXPECT_EQ(::read(ends[0], buffer, sizeof buffer), 2);
-  ::close(ends[0]);
+  EXPECT_EQ(::read(report.readEnd.get(), buffer, sizeof buffer), 2);
 }
 
 }  // namespace

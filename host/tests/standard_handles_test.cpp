@@ -78,9 +78,9 @@ TEST(IsConsole, OnlyTheControllingTerminal) {
     if (isConsole(devNull) || isConsole(ends[0]) || isConsole(ends[1])) ::_exit(22);
     ::_exit(0);
   }
+  const FileDescriptor terminal(master);
   int status = 0;
   ::waitpid(pid, &status, 0);  // the child writes nothing, so it cannot block on its terminal
-  ::close(master);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }

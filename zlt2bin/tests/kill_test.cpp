@@ -37,30 +37,27 @@ class BigRun {
     writeFile(work_ / "BIG.zlt", zlt);
     writeFile(work_ / "stem", "BIG\r");
     if (!olderOutput.empty()) writeFile(work_ / "BIG.bin", olderOutput);
-    int pipeFds[2];
-    host::testing::makePipe(pipeFds);
+    host::testing::Pipe output = host::testing::makePipe();
     // In a session of its own without a terminal: both standard handles count as redirected.
     host::testing::ChildSetup setup;
     setup.argv = {ZLT2BIN_PATH};
     setup.workingDirectory = work_.path();
     setup.standardInput = host::testing::ChildHandle::of(work_ / "stem");
-    setup.standardOutput = host::testing::ChildHandle::onto(pipeFds[1]);
+    setup.standardOutput = host::testing::ChildHandle::onto(output.writeEnd.get());
     setup.limits = {{RLIMIT_CORE, 0}};  // SIGQUIT would leave a core dump behind
     pid_ = host::testing::startChild(setup);
-    ::close(pipeFds[1]);
-    out_ = pipeFds[0];
+    out_ = std::move(output.readEnd);
   }
   ~BigRun() {
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
-    if (out_ >= 0) ::close(out_);
   }
   BigRun(const BigRun&) = delete;
   BigRun& operator=(const BigRun&) = delete;
 
-  bool started() const { return pid_ > 0 && out_ >= 0; }
+  bool started() const { return pid_ > 0 && out_.isOpen(); }
   pid_t pid() const { return pid_; }
   // Reads standard output until at least lines pair lines have come, or it ends.
   bool readLines(std::size_t lines) {
@@ -85,10 +82,10 @@ class BigRun {
 
  private:
   bool readSome(int timeoutMs) {
-    pollfd readable{out_, POLLIN, 0};
+    pollfd readable{out_.get(), POLLIN, 0};
     if (::poll(&readable, 1, timeoutMs) <= 0) return false;
     char buffer[4096];
-    const ssize_t got = ::read(out_, buffer, sizeof buffer);
+    const ssize_t got = ::read(out_.get(), buffer, sizeof buffer);
     if (got <= 0) return false;
     shown_.append(buffer, static_cast<std::size_t>(got));
     lineEnds_ += static_cast<std::size_t>(std::count(buffer, buffer + got, '\n'));
@@ -97,7 +94,7 @@ class BigRun {
 
   TemporaryDirectory work_{"zlt2bin-kill"};
   pid_t pid_ = -1;
-  int out_ = -1;
+  host::FileDescriptor out_;
   std::string shown_;
   std::size_t lineEnds_ = 0;
 };

@@ -1045,12 +1045,10 @@ TEST(ProgramHostFaults, SecondRunOnTheSameOutputIsRefused) {
   for (int pair = 0; pair < 40000; ++pair) zlt += "4F";
   box.put("PROG.zlt", zlt);
   box.put("PROG.bin", std::string(50000, 'x'));
-  int keys[2];
-  int listing[2];
-  ASSERT_EQ(::pipe2(keys, O_CLOEXEC), 0);
-  ASSERT_EQ(::pipe2(listing, O_CLOEXEC), 0);
+  host::testing::Pipe keys = host::testing::makePipe();
+  host::testing::Pipe listing = host::testing::makePipe();
   // The first run's listing goes into a pipe that nobody reads: it stops once the pipe is full.
-  const pid_t first = startZlt2bin(box, keys[0], listing[1]);
+  const pid_t first = startZlt2bin(box, keys.readEnd.get(), listing.writeEnd.get());
   // Should a check fail half-way, the first run must not stay behind, stopped for good.
   struct EndAtLast {
     pid_t pid;
@@ -1058,16 +1056,16 @@ TEST(ProgramHostFaults, SecondRunOnTheSameOutputIsRefused) {
       if (::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
     }
   } endAtLast{first};
-  ::close(keys[0]);
-  ::close(listing[1]);
-  ASSERT_EQ(::write(keys[1], "PROG\r", 5), 5);
-  ::close(keys[1]);
+  (void)keys.readEnd.close();
+  (void)listing.writeEnd.close();
+  ASSERT_EQ(::write(keys.writeEnd.get(), "PROG\r", 5), 5);
+  (void)keys.writeEnd.close();
   ASSERT_TRUE(pollUntil([&] { return host::testing::lockedByAnother((box / "PROG.bin").string()); }));
   // Once its listing pipe is full, the first run waits until it can write its listing (standard
   // output) again and writes no more bytes.
   ASSERT_TRUE(pollUntil([&] {
     int queued = 0;
-    return ::ioctl(listing[0], FIONREAD, &queued) == 0 && queued > 0 &&
+    return ::ioctl(listing.readEnd.get(), FIONREAD, &queued) == 0 && queued > 0 &&
            host::testing::sleepsIn(first, {SYS_poll, SYS_ppoll, SYS_write});
   }));
   const std::optional<std::string> meanwhile = box.bytesOf("PROG.bin");
@@ -1083,7 +1081,7 @@ TEST(ProgramHostFaults, SecondRunOnTheSameOutputIsRefused) {
 
   ::kill(first, SIGTERM);
   const host::testing::ChildEnd end = host::testing::waitForChild(first, std::chrono::seconds(20));
-  ::close(listing[0]);
+  (void)listing.readEnd.close();
   EXPECT_EQ(end.signal, SIGTERM);
   const std::string written = box.bytesOf("PROG.bin").value_or("");
   EXPECT_EQ(written, std::string(written.size(), 'O')) << "the first run's ending cuts to its own bytes";
@@ -1189,23 +1187,23 @@ TEST(ProgramHostFaults, StandardInputThatFailsIsADeviceError) {
 TEST(ProgramHostFaults, NonBlockingStandardInputIsWaitedOn) {
   Sandbox box;
   box.put("PROG.zlt", "4F");
-  int keys[2];
-  ASSERT_EQ(::pipe2(keys, O_CLOEXEC | O_NONBLOCK), 0);
-  const int out = ::open((box / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(out, 0);
-  const pid_t pid = startZlt2bin(box, keys[0], out);
-  ::close(keys[0]);
-  ::close(out);
+  host::testing::Pipe keys = host::testing::makePipe();
+  ASSERT_EQ(::fcntl(keys.readEnd.get(), F_SETFL, O_NONBLOCK), 0);
+  host::FileDescriptor out(::open((box / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  ASSERT_TRUE(out.isOpen());
+  const pid_t pid = startZlt2bin(box, keys.readEnd.get(), out.get());
+  (void)keys.readEnd.close();
+  (void)out.close();
   // Without a wait the first read finds no byte yet and the run would end there.
   const auto waitsInPoll = [pid] { return host::testing::sleepsIn(pid, {SYS_poll, SYS_ppoll}); };
   const bool waited = pollUntil([&] { return waitsInPoll() || ::waitpid(pid, nullptr, WNOHANG) == pid; });
   if (!waited || !waitsInPoll()) {
-    ::close(keys[1]);
+    (void)keys.writeEnd.close();
     host::testing::waitForChild(pid, std::chrono::seconds(20));
     FAIL() << "the run did not wait for its standard input: " << ::testing::PrintToString(box.bytesOf("out.txt"));
   }
-  ASSERT_EQ(::write(keys[1], "PROG\r", 5), 5);
-  ::close(keys[1]);
+  ASSERT_EQ(::write(keys.writeEnd.get(), "PROG\r", 5), 5);
+  (void)keys.writeEnd.close();
   host::testing::waitForChild(pid, std::chrono::seconds(20));
   EXPECT_EQ(box.bytesOf("out.txt"), answered("PROG") + "4F 79 \r\n");
   EXPECT_EQ(box.bytesOf("PROG.bin"), "\x4F");

@@ -126,12 +126,11 @@ void PreparedChild::execInChild(int reportFd, int releaseFd) const noexcept {
   ::_exit(127);  // not reached: fail exits
 }
 
-void PreparedChild::throwIfFailed(int reportFd) const {
+void PreparedChild::throwIfFailed(FileDescriptor report) const {
   ChildFailure failure{};
   ssize_t got = 0;
-  while ((got = ::read(reportFd, &failure, sizeof failure)) < 0 && errno == EINTR) {
+  while ((got = ::read(report.get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
   }
-  ::close(reportFd);
   if (got <= 0) return;
   static const char* const steps[] = {
       "setsid",      "chdir to ", "open standard input ", "open standard output ", "open standard error ",
@@ -142,33 +141,31 @@ void PreparedChild::throwIfFailed(int reportFd) const {
                            ": " + std::strerror(failure.error));
 }
 
-void makePipe(int ends[2]) {
+Pipe makePipe() {
+  int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe2: ") + std::strerror(errno));
-  for (int index = 0; index < 2; ++index) {
-    if (ends[index] > STDERR_FILENO) continue;
-    const int moved = ::fcntl(ends[index], F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    ::close(ends[index]);
-    ends[index] = moved;
+  Pipe pipe{FileDescriptor(ends[0]), FileDescriptor(ends[1])};
+  for (FileDescriptor* end : {&pipe.readEnd, &pipe.writeEnd}) {
+    if (end->get() > STDERR_FILENO) continue;
+    const int moved = ::fcntl(end->get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (moved < 0) throw std::runtime_error(std::string("fcntl F_DUPFD_CLOEXEC: ") + std::strerror(errno));
+    *end = FileDescriptor(moved);
   }
+  return pipe;
 }
 
 pid_t startChild(const ChildSetup& setup) {
   const PreparedChild child(setup);
-  int report[2];
-  makePipe(report);
+  Pipe report = makePipe();
   const pid_t pid = ::fork();
-  if (pid < 0) {
-    ::close(report[0]);
-    ::close(report[1]);
-    throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-  }
+  if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (pid == 0) {
-    ::close(report[0]);
-    child.execInChild(report[1]);
+    (void)report.readEnd.close();
+    child.execInChild(report.writeEnd.get());
   }
-  ::close(report[1]);
+  (void)report.writeEnd.close();
   try {
-    child.throwIfFailed(report[0]);
+    child.throwIfFailed(std::move(report.readEnd));
   } catch (...) {
     ::waitpid(pid, nullptr, 0);
     throw;
@@ -219,17 +216,15 @@ bool readUntilClosed(int fd, std::string& into, std::chrono::steady_clock::time_
 ChildEnd runToEnd(ChildSetup setup, const RunOptions& options) {
   const TemporaryDirectory scratch("zelta-run");
   const auto deadline = std::chrono::steady_clock::now() + options.limit;
-  int ends[2] = {-1, -1};
-  if (options.outputThroughPipe) makePipe(ends);
-  const FileDescriptor readEnd(ends[0]);
-  FileDescriptor writeEnd(ends[1]);
+  Pipe output;
+  if (options.outputThroughPipe) output = makePipe();
   setup.standardOutput =
-      options.outputThroughPipe ? ChildHandle::onto(writeEnd.get()) : ChildHandle::of(scratch / "stdout");
+      options.outputThroughPipe ? ChildHandle::onto(output.writeEnd.get()) : ChildHandle::of(scratch / "stdout");
   if (!setup.standardErrorToOutput) setup.standardError = ChildHandle::of(scratch / "stderr");
   const pid_t pid = startChild(setup);
-  (void)writeEnd.close();
+  (void)output.writeEnd.close();
   std::string piped;
-  const bool pipeClosed = !options.outputThroughPipe || readUntilClosed(readEnd.get(), piped, deadline);
+  const bool pipeClosed = !options.outputThroughPipe || readUntilClosed(output.readEnd.get(), piped, deadline);
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   ChildEnd end = waitForChild(pid, std::max(left, std::chrono::milliseconds(0)));
   end.timedOut = end.timedOut || !pipeClosed;
@@ -239,29 +234,20 @@ ChildEnd runToEnd(ChildSetup setup, const RunOptions& options) {
 }
 
 std::string commandOutput(const std::vector<std::string>& argv) {
-  int out[2];
-  makePipe(out);
+  Pipe out = makePipe();
   ChildSetup setup;
   setup.argv = argv;
   setup.newSession = false;
-  setup.standardOutput = ChildHandle::onto(out[1]);
-  pid_t pid = -1;
-  try {
-    pid = startChild(setup);
-  } catch (...) {
-    ::close(out[0]);
-    ::close(out[1]);
-    throw;
-  }
-  ::close(out[1]);
+  setup.standardOutput = ChildHandle::onto(out.writeEnd.get());
+  const pid_t pid = startChild(setup);
+  (void)out.writeEnd.close();
   std::string text;
   char buffer[4096];
-  for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+  for (ssize_t got; (got = ::read(out.readEnd.get(), buffer, sizeof buffer)) != 0;) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) break;
     text.append(buffer, static_cast<std::size_t>(got));
   }
-  ::close(out[0]);
   ::waitpid(pid, nullptr, 0);
   return text;
 }
@@ -273,9 +259,9 @@ ChildEnd runInChild(const std::function<int()>& body, bool onTerminal) {
     resetSignalsToDefault();
     ::_exit(body());
   }
+  const FileDescriptor terminal(master);
   int status = 0;
   const bool waited = pid > 0 && ::waitpid(pid, &status, 0) == pid;
-  if (master >= 0) ::close(master);
   return waited ? endOf(status) : ChildEnd{};
 }
 

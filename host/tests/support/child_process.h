@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "file_descriptor.h"
+
 namespace host::testing {
 
 // One standard handle of the child: left as the child gets it, a file opened onto it (standard
@@ -70,8 +72,8 @@ class PreparedChild {
   [[noreturn]] void execInChild(int reportFd, int releaseFd = -1) const noexcept;
 
   // The parent's side of reportFd: after the child has closed it, throws std::runtime_error
-  // naming the failed step, if there was one. Closes reportFd.
-  void throwIfFailed(int reportFd) const;
+  // naming the failed step, if there was one.
+  void throwIfFailed(FileDescriptor report) const;
 
  private:
   ChildSetup setup_;
@@ -84,7 +86,11 @@ class PreparedChild {
 
 // A close-on-exec pipe whose ends lie above the standard handles, so a child's dup2 onto 0, 1
 // or 2 never replaces one of them (a test runner may have a standard handle closed).
-void makePipe(int ends[2]);
+struct Pipe {
+  FileDescriptor readEnd;
+  FileDescriptor writeEnd;
+};
+Pipe makePipe();
 
 // Starts the program; throws std::runtime_error when it cannot be started, naming the step.
 pid_t startChild(const ChildSetup& setup);

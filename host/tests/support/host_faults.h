@@ -145,10 +145,9 @@ enum class LockKind { Bsd, Record };
 class LockHolder {
  public:
   LockHolder(const std::string& path, LockKind kind) : path_(path), kind_(kind) {
-    int input[2];
-    makePipe(input);
+    Pipe input = makePipe();
     ChildSetup setup;
-    setup.standardInput = ChildHandle::onto(input[0]);
+    setup.standardInput = ChildHandle::onto(input.readEnd.get());
     if (kind == LockKind::Bsd) {
       setup.argv = {"flock", "--exclusive", path, "cat"};
     } else {
@@ -160,11 +159,10 @@ class LockHolder {
       };
     }
     pid_ = startChild(setup);
-    ::close(input[0]);
-    input_ = input[1];
+    input_ = std::move(input.writeEnd);
   }
   ~LockHolder() {
-    ::close(input_);  // cat ends at the end of its input, and with it the lock
+    (void)input_.close();  // cat ends at the end of its input, and with it the lock
     (void)waitForChild(pid_);
   }
   LockHolder(const LockHolder&) = delete;
@@ -183,7 +181,7 @@ class LockHolder {
   std::string path_;
   LockKind kind_;
   pid_t pid_ = -1;
-  int input_ = -1;
+  FileDescriptor input_;
 };
 
 // The smallest address-space limit, in KiB and a multiple of stepKiB, under which completes()

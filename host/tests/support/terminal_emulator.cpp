@@ -108,10 +108,10 @@ TerminalEmulator::TerminalEmulator(int columns, int rows, std::vector<std::strin
   if (!options.environment.contains("TERM")) setup.environment["TERM"] = options.term;
   const PreparedChild child(setup);
 
-  vterm_ = vterm_new(rows, columns);
-  vterm_set_utf8(vterm_, 1);
-  vterm_output_set_callback(vterm_, &TerminalEmulator::onOutput, this);
-  screen_ = vterm_obtain_screen(vterm_);
+  vterm_.reset(vterm_new(rows, columns));
+  vterm_set_utf8(vterm_.get(), 1);
+  vterm_output_set_callback(vterm_.get(), &TerminalEmulator::onOutput, this);
+  screen_ = vterm_obtain_screen(vterm_.get());
   static const VTermScreenCallbacks screenCallbacks = {
       .damage = nullptr,
       .moverect = nullptr,
@@ -138,17 +138,8 @@ TerminalEmulator::TerminalEmulator(int columns, int rows, std::vector<std::strin
 
   // release: the child waits for its end to close before it does anything to the terminal.
   // report: close-on-exec, so it reads empty when exec succeeded.
-  int release[2] = {-1, -1};
-  int report[2] = {-1, -1};
-  try {
-    makePipe(release);
-    makePipe(report);
-  } catch (...) {
-    for (int fd : release)
-      if (fd >= 0) close(fd);
-    vterm_free(vterm_);
-    throw;
-  }
+  Pipe release = makePipe();
+  Pipe report = makePipe();
 
   winsize size{};
   size.ws_col = static_cast<unsigned short>(columns);
@@ -156,42 +147,35 @@ TerminalEmulator::TerminalEmulator(int columns, int rows, std::vector<std::strin
   termios* initial = options.settings ? &*options.settings : nullptr;
 
   pid_ = forkpty(&master_, nullptr, initial, &size);
-  if (pid_ < 0) {
-    int saved = errno;
-    for (int fd : {release[0], release[1], report[0], report[1]}) close(fd);
-    vterm_free(vterm_);
-    errno = saved;
-    throwErrno("forkpty");
-  }
+  if (pid_ < 0) throwErrno("forkpty");
 
   if (pid_ == 0) {
-    close(release[1]);
-    close(report[0]);
-    child.execInChild(report[1], release[0]);
+    (void)release.writeEnd.close();
+    (void)report.readEnd.close();
+    child.execInChild(report.writeEnd.get(), release.readEnd.get());
   }
 
   // The parent.
-  close(release[0]);
-  close(report[1]);
+  (void)release.readEnd.close();
+  (void)report.writeEnd.close();
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 #ifdef SYS_pidfd_open
   pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
   if (pidfd_ >= 0) fcntl(pidfd_, F_SETFD, FD_CLOEXEC);
 #endif
-  // The child is still waiting on release, so this is the mode before the program runs.
+  // The child is still waiting on release, so this is the mode before the program runs. Should
+  // that fail, the child is killed before it is let go.
   if (tcgetattr(master_, &initialSettings_) != 0) {
-    int saved = errno;
-    close(release[1]);
-    close(report[0]);
+    const int saved = errno;
     shutDown();
     errno = saved;
     throwErrno("tcgetattr on the pty master");
   }
-  close(release[1]);
+  (void)release.writeEnd.close();
 
   try {
-    child.throwIfFailed(report[0]);
+    child.throwIfFailed(std::move(report.readEnd));
   } catch (...) {
     shutDown();
     throw;
@@ -214,9 +198,8 @@ void TerminalEmulator::shutDown() {
   }
   if (pidfd_ >= 0) close(pidfd_);
   if (master_ >= 0) close(master_);
-  if (vterm_) vterm_free(vterm_);
+  vterm_.reset();
   pidfd_ = master_ = -1;
-  vterm_ = nullptr;
 }
 
 // ---- libvterm callbacks ----
@@ -281,7 +264,7 @@ void TerminalEmulator::readAvailable() {
     if (n > 0) {
       hangup_ = false;
       output_.append(buffer, static_cast<size_t>(n));
-      vterm_input_write(vterm_, buffer, static_cast<size_t>(n));
+      vterm_input_write(vterm_.get(), buffer, static_cast<size_t>(n));
       // One read per round, so that a waiting condition is looked at between reads even when
       // the program writes faster than the screen takes it in.
       break;
@@ -442,8 +425,9 @@ void TerminalEmulator::type(std::string_view bytes) {
 void TerminalEmulator::fillOutputQueue() {
   const char* slave = ptsname(master_);
   if (slave == nullptr) throwErrno("ptsname");
-  const int fd = open(slave, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throwErrno(std::string("open ") + slave);
+  const FileDescriptor slaveEnd(open(slave, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!slaveEnd.isOpen()) throwErrno(std::string("open ") + slave);
+  const int fd = slaveEnd.get();
   const std::string zeros(4096, '\0');
   // A write that needs a new buffer can fail while the last one still has room for a shorter
   // one, so the chunks shrink down to one byte; and the kernel moves queued bytes on to the
@@ -462,11 +446,10 @@ void TerminalEmulator::fillOutputQueue() {
     }
     poll(nullptr, 0, 20);
   }
-  close(fd);
 }
 
 void TerminalEmulator::feedScreen(std::string_view bytes) {
-  vterm_input_write(vterm_, bytes.data(), bytes.size());
+  vterm_input_write(vterm_.get(), bytes.data(), bytes.size());
 }
 
 // ---- read-back ----
@@ -513,13 +496,13 @@ int TerminalEmulator::findRow(std::string_view text) const {
 
 int TerminalEmulator::cursorRow() const {
   VTermPos pos;
-  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_.get()), &pos);
   return pos.row + 1;
 }
 
 int TerminalEmulator::cursorColumn() const {
   VTermPos pos;
-  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_.get()), &pos);
   return pos.col + 1;
 }
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -183,9 +184,13 @@ class TerminalEmulator {
                                void* user);
   static void onOutput(const char* bytes, size_t length, void* user);
 
+  struct FreeVTerm {
+    void operator()(VTerm* vterm) const { vterm_free(vterm); }
+  };
+
   int columns_;
   int rows_;
-  VTerm* vterm_ = nullptr;
+  std::unique_ptr<VTerm, FreeVTerm> vterm_;
   VTermScreen* screen_ = nullptr;
   int master_ = -1;
   int pidfd_ = -1;
