@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +16,6 @@
 #include <string>
 
 #include "case_names.h"
-#include "default_signals.h"
 #include "host_faults.h"
 #include "test_support.h"
 
@@ -539,17 +537,12 @@ TEST_F(Program, ShortReadsConvertTheWholeInput) {
 TEST_F(Program, SecondRunOnTheSameOutputIsRefused) {
   FifoInput input(dir / "PROG.HEX");
   const std::string records = bigHex();
-  const pid_t first = fork();
-  ASSERT_GE(first, 0);
-  if (first == 0) {
-    setsid();
-    const int null = open("/dev/null", O_RDWR);
-    if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(252);
-    host::testing::resetSignalsToDefault();
-    if (chdir(dir.path().c_str()) != 0) _exit(250);
-    execl(SREC2ZLT_PATH, SREC2ZLT_PATH, "PROG", static_cast<char*>(nullptr));
-    _exit(251);
-  }
+  // The first run goes on beside the second, so it is started, not run to its end: in a
+  // session of its own, every standard handle /dev/null.
+  ChildSetup firstRun;
+  firstRun.argv = {SREC2ZLT_PATH, "PROG"};
+  firstRun.workingDirectory = dir.path();
+  const pid_t first = startChild(firstRun);
   ASSERT_TRUE(input.waitForReader());
   // Enough for one block, which the first run hands to the system while it waits for the rest.
   input.write(records.substr(0, records.size() / 2));
@@ -568,9 +561,9 @@ TEST_F(Program, SecondRunOnTheSameOutputIsRefused) {
 
   input.write(records.substr(records.size() / 2));
   input.close();
-  int status = 0;
-  ASSERT_TRUE(pollUntil([&] { return waitpid(first, &status, WNOHANG) == first; }));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const ChildEnd firstEnd = waitForChild(first, std::chrono::seconds(20));
+  EXPECT_EQ(firstEnd.exitStatus, 0);
+  EXPECT_FALSE(firstEnd.timedOut);
   EXPECT_TRUE(readFile(dir / "PROG.ZLT") == zeltaHexOf(std::string(64000, 'B')));
 }
 
