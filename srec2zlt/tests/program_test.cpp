@@ -540,7 +540,7 @@ TEST_F(Program, SecondRunOnTheSameOutputIsRefused) {
   // The first run goes on beside the second, so it is started, not run to its end: in a
   // session of its own, every standard handle /dev/null.
   ChildSetup firstRun;
-  firstRun.argv = {SREC2ZLT_PATH, "PROG"};
+  firstRun.argv = {toolPath(), "PROG"};
   firstRun.workingDirectory = dir.path();
   const pid_t first = startChild(firstRun);
   ASSERT_TRUE(input.waitForReader());

@@ -37,8 +37,7 @@ namespace {
 // printer up in the case's own namespace, so clang-tidy sees no use of it).
 using host::testing::PrintTo;  // NOLINT(misc-unused-using-decls)
 
-const std::string title = " Pretvorba iz S recordov v ZELTA HEX format ";
-const std::string titleAsCaptured = "Pretvorba iz S recordov v ZELTA HEX format";  // without the end blanks
+const std::string titleAsCaptured(title.substr(1, title.size() - 2));  // without the end blanks
 
 bool runsWithItsModeTaken(const TerminalRun& run) {
   return (run.modeNow().c_lflag & ECHO) == 0;
@@ -319,7 +318,7 @@ class JobControl : public ::testing::Test {
   TemporaryDirectory dir;
   std::unique_ptr<TmuxShell> shell;
   std::string settingsBefore;
-  const std::string program = SREC2ZLT_PATH;
+  const std::string program = toolPath();
 };
 
 TEST_F(JobControl, ABreakForABackgroundJobEndsItInsteadOfStoppingIt) {

@@ -23,8 +23,6 @@ namespace {
 
 using host::testing::countOf;
 
-const std::string title = " Pretvorba iz S recordov v ZELTA HEX format ";
-
 void expectModePutBack(const TerminalRun& run) {
   EXPECT_TRUE(sameSettings(run.modeNow(), run.modeAtStart()));
 }
@@ -69,7 +67,7 @@ TEST(Terminal, TitleOnTheTerminalOnceAndNothingOnStandardOutput) {
   TerminalRun run(dir.path(), {"PROG"});
   EXPECT_EQ(run.waitForExit().exitStatus, 0);
   EXPECT_EQ(countOf(run.screen(), title), 1u) << run.screen();
-  EXPECT_NE(run.screen().find(title + "\r"), std::string::npos);
+  EXPECT_NE(run.screen().find(std::string(title) + "\r"), std::string::npos);
   EXPECT_EQ(countOf(run.screen(), "^C"), 0u);
   EXPECT_EQ(run.standardOutput(), "");
   EXPECT_EQ(readFile(dir / "PROG.ZLT"), "AABBCCDD");

@@ -14,7 +14,7 @@ namespace {
 std::vector<std::string> programWords(const std::vector<std::string>& arguments,
                                       const std::vector<std::string>& launcher = {}) {
   std::vector<std::string> words = launcher;
-  words.emplace_back(SREC2ZLT_PATH);
+  words.push_back(toolPath());
   words.insert(words.end(), arguments.begin(), arguments.end());
   return words;
 }
@@ -57,7 +57,7 @@ TerminalRun::TerminalRun(const std::filesystem::path& directory, const std::vect
   terminal_ = std::make_unique<TerminalEmulator>(80, 25, programWords(arguments, launcher), withFiles);
 }
 
-bool TerminalRun::waitForScreen(const std::string& wanted, std::chrono::milliseconds limit) {
+bool TerminalRun::waitForScreen(std::string_view wanted, std::chrono::milliseconds limit) {
   return terminal_->waitFor([&] { return screen().find(wanted) != std::string::npos; }, limit);
 }
 

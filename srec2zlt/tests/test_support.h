@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "child_process.h"
@@ -22,6 +23,13 @@
 namespace srec2zlt::testing {
 
 using namespace host::testing;
+
+// The title a run shows on its terminal, between its blanks.
+inline constexpr std::string_view title = " Pretvorba iz S recordov v ZELTA HEX format ";
+
+inline std::string toolPath() {
+  return SREC2ZLT_PATH;
+}
 
 // count S1 records of 16 data bytes each, every data digit fill.
 std::string dataRecords(int count, char fill);
@@ -51,7 +59,7 @@ class TerminalRun {
   pid_t pid() const { return terminal_->pid(); }
   int master() const { return terminal_->master(); }
   // Reads the terminal until its text so far contains wanted or the deadline passes.
-  bool waitForScreen(const std::string& wanted, std::chrono::milliseconds limit = std::chrono::seconds(20));
+  bool waitForScreen(std::string_view wanted, std::chrono::milliseconds limit = std::chrono::seconds(20));
   // Waits until the run sleeps reading NAME.HEX: past the title and its check for a pending
   // break, with every byte written so far taken in.
   bool waitUntilReading() const {

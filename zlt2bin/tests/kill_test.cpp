@@ -17,6 +17,7 @@
 #include <string>
 
 #include "child_process.h"
+#include "terminal_runs.h"
 #include "test_files.h"
 #include "text_search.h"
 
@@ -40,7 +41,7 @@ class BigRun {
     host::testing::Pipe output = host::testing::makePipe();
     // In a session of its own without a terminal: both standard handles count as redirected.
     host::testing::ChildSetup setup;
-    setup.argv = {ZLT2BIN_PATH};
+    setup.argv = {zlt2bin::testing::toolPath()};
     setup.workingDirectory = work_.path();
     setup.standardInput = host::testing::ChildHandle::of(work_ / "stem");
     setup.standardOutput = host::testing::ChildHandle::onto(output.writeEnd.get());

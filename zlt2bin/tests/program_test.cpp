@@ -38,6 +38,7 @@
 #include "polling.h"
 #include "proc_readers.h"
 #include "terminal_emulator.h"
+#include "terminal_runs.h"
 #include "test_files.h"
 
 namespace zlt2bin {
@@ -50,10 +51,10 @@ using host::testing::PrintTo;  // NOLINT(misc-unused-using-decls)
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-constexpr const char* zlt2binPath = ZLT2BIN_PATH;
+const std::string zlt2binPath = zlt2bin::testing::toolPath();
 constexpr const char* srec2zltPath = SREC2ZLT_PATH;
 
-const std::string prompt = "Vpisi ime fajla, ki ga hoces pretvoriti (brez ekstenzije) ";
+const std::string prompt(zlt2bin::testing::prompt);
 
 // What standard output holds once the prompt has been answered with line and Enter.
 std::string answered(const std::string& line) {
