@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/memory_blocks.h"
+#include "../tests/support/memory_blocks.h"
 #include "hex_digit_table.h"
 #include "line_conversion.h"
 #include "property_broken.h"

@@ -9,8 +9,8 @@
 
 #include "case_names.h"
 #include "memory_blocks.h"
+#include "program_runs.h"
 #include "srec_converter.h"
-#include "test_support.h"
 
 namespace srec2zlt {
 namespace {

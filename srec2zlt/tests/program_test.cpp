@@ -17,7 +17,8 @@
 
 #include "case_names.h"
 #include "host_faults.h"
-#include "test_support.h"
+#include "program_runs.h"
+#include "terminal_runs.h"
 
 namespace srec2zlt::testing {
 namespace {

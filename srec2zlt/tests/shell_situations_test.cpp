@@ -26,7 +26,8 @@
 #include "case_names.h"
 #include "default_signals.h"
 #include "host_faults.h"
-#include "test_support.h"
+#include "program_runs.h"
+#include "terminal_runs.h"
 #include "text_search.h"
 #include "tmux_shell.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host_faults.h"
-#include "test_support.h"
+#include "terminal_runs.h"
 #include "text_search.h"
 
 namespace srec2zlt::testing {

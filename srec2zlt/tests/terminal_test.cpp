@@ -15,7 +15,8 @@
 #include <string>
 
 #include "host_faults.h"
-#include "test_support.h"
+#include "program_runs.h"
+#include "terminal_runs.h"
 #include "text_search.h"
 
 namespace srec2zlt::testing {

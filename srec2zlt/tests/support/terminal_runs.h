@@ -1,6 +1,5 @@
-// Helpers for srec2zlt's tests on top of the shared test support: S-record and ZELTA HEX text,
-// runs of the built program with its standard output and exit status kept apart, with or
-// without a terminal, and named pipes as its files.
+// srec2zlt on a real terminal, as the terminal and shell tests start and watch it: the title it
+// shows, the built program's path and the words that start it.
 #pragma once
 
 #include <sys/types.h>
@@ -31,18 +30,10 @@ inline std::string toolPath() {
   return SREC2ZLT_PATH;
 }
 
-// count S1 records of 16 data bytes each, every data digit fill.
-std::string dataRecords(int count, char fill);
-
-// The ZELTA HEX bytes for the given data pairs (already as characters), 32 pairs to a line.
-std::string zeltaHexOf(const std::string& pairCharacters);
-
-// Runs srec2zlt (runToEnd) in directory with the arguments, in a session of its own without a
-// controlling terminal, standard input from /dev/null, standard error into standardOutput.
-// inChild runs just before exec, after the signals have been reset; a launcher (env, setpriv, a
-// tracer) is started with the program and its arguments behind its own words.
-ChildEnd runProgram(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
-                    const std::function<void()>& inChild = {}, const std::vector<std::string>& launcher = {});
+// The words that start the program with the arguments; a launcher (env, setpriv, a tracer) comes
+// first, with the program and its arguments behind its own words.
+std::vector<std::string> programWords(const std::vector<std::string>& arguments,
+                                      const std::vector<std::string>& launcher = {});
 
 // A run of srec2zlt on an 80 x 25 terminal of its own (the pty + libvterm harness), with
 // standard output to a file. inChild runs just before exec, after the signals have been reset;
@@ -80,26 +71,5 @@ class TerminalRun {
   std::filesystem::path outputPath_;
   std::unique_ptr<TerminalEmulator> terminal_;
 };
-
-// A named pipe as NAME.HEX: the run waits in its open and its reads until the test writes, so
-// each step happens at a known point of the run.
-class FifoInput {
- public:
-  explicit FifoInput(const std::string& path);
-  ~FifoInput();
-  FifoInput(const FifoInput&) = delete;
-  FifoInput& operator=(const FifoInput&) = delete;
-  // Succeeds once the program has opened NAME.HEX.
-  bool waitForReader();
-  void write(const std::string& bytes);
-  void close();
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
-
-// The S-record file that objcopy makes from the bytes (16 data bytes to a record by default).
-std::string srecordsByObjcopy(const std::string& bytes, const std::string& extraOptions = "");
 
 }  // namespace srec2zlt::testing
