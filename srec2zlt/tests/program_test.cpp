@@ -602,13 +602,13 @@ TEST_F(Program, MemoryThatRunsOutIsARuntimeError) {
       setrlimit(RLIMIT_AS, &limit);
     });
   };
-  const long least =
-      host::testing::smallestLimitThatCompletes([&](long limitKiB) { return runUnder(limitKiB).exitStatus == 0; }, 4);
-  ASSERT_GT(least, 0);
+  const host::testing::LimitBand band =
+      host::testing::limitsJustBelowTheLeast([&](long limitKiB) { return runUnder(limitKiB).exitStatus == 0; }, 4, 512);
+  ASSERT_GT(band.leastKiB, 0);
   bool reported = false;
-  for (long limitKiB = least - 4; limitKiB > 0 && limitKiB >= least - 512; limitKiB -= 4) {
+  for (const long limitKiB : band.belowKiB) {
     const ChildEnd run = runUnder(limitKiB);
-    // Below the band the dynamic loader itself gives up (127) before the program runs.
+    // Low in the band the dynamic loader itself gives up (127) before the program runs.
     ASSERT_TRUE(run.exitStatus == 203 || run.exitStatus == 127 || run.exitStatus == 0)
         << "under " << limitKiB << " KiB: status " << run.exitStatus << ", " << run.standardOutput;
     if (run.exitStatus == 203) {
@@ -616,7 +616,8 @@ TEST_F(Program, MemoryThatRunsOutIsARuntimeError) {
       reported = true;
     }
   }
-  EXPECT_TRUE(reported) << "no limit between " << least - 512 << " and " << least << " KiB met an allocation";
+  EXPECT_TRUE(reported) << "no limit in the " << band.belowKiB.size() << " steps below " << band.leastKiB
+                        << " KiB met an allocation";
 }
 
 }  // namespace

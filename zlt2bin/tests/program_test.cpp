@@ -591,25 +591,97 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedNameCase{"file as directory", "PLAIN/PROG", {{"PLAIN", "not a directory"}}, "Path not found"}),
     host::testing::caseName);
 
-TEST(ProgramFailureReport, DirectoryNamedAsTheInputIsRefused) {
+// A file the run cannot use as its input or output, or a disk that fills up: the report follows
+// the pair lines of the bytes written before (none before the open of the output), NAME.bin
+// holds just those bytes, and nothing else is created.
+struct FailedFileCase {
+  const char* what;
+  void (*prepare)(Sandbox&);
+  Limits limits;
+  std::string pairLines;  // the pair lines before the report
+  std::string text;
+  std::vector<std::string> tree;   // the working directory afterwards
+  std::optional<std::string> bin;  // NAME.bin afterwards, where it is a file
+};
+class ProgramFailedFile : public ::testing::TestWithParam<FailedFileCase> {};
+
+TEST_P(ProgramFailedFile, ReportsAfterTheBytesWrittenBefore) {
+  const FailedFileCase& c = GetParam();
   Sandbox box;
-  fs::create_directory(box / "PROG.zlt");
-  const ChildEnd run = box.zlt2bin("PROG\r");
+  c.prepare(box);
+  const ChildEnd run = box.zlt2bin("PROG\r", c.limits);
   expectCleanExit(run);
-  EXPECT_TRUE(isReport(run.standardOutput, answered("PROG"), "Path/File access error"));
-  EXPECT_EQ(box.tree(), std::vector<std::string>{"PROG.zlt/"}) << "the output is not touched";
+  EXPECT_TRUE(isReport(run.standardOutput, answered("PROG") + c.pairLines, c.text));
+  EXPECT_EQ(box.tree(), c.tree);
+  if (c.bin) {
+    EXPECT_EQ(box.bytesOf("PROG.bin"), c.bin);
+  }
 }
 
-TEST(ProgramFailureReport, DirectoryNamedAsTheOutputIsRefused) {
-  Sandbox box;
-  box.put("PROG.zlt", "4F41");
-  fs::create_directory(box / "PROG.bin");
-  const ChildEnd run = box.zlt2bin("PROG\r");
-  expectCleanExit(run);
-  EXPECT_TRUE(isReport(run.standardOutput, answered("PROG"), "Path/File access error"))
-      << "no pair line before the open";
-  EXPECT_EQ(box.tree(), (std::vector<std::string>{"PROG.bin/", "PROG.zlt"}));
+Limits fileSizeOf(rlim_t bytes) {
+  Limits limits;
+  limits.fileSize = bytes;
+  return limits;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, ProgramFailedFile,
+    ::testing::Values(FailedFileCase{"directory named as the input",
+                                     [](Sandbox& box) { fs::create_directory(box / "PROG.zlt"); },
+                                     {},
+                                     "",
+                                     "Path/File access error",
+                                     {"PROG.zlt/"},
+                                     std::nullopt},
+                      FailedFileCase{"directory named as the output",
+                                     [](Sandbox& box) {
+                                       box.put("PROG.zlt", "4F41");
+                                       fs::create_directory(box / "PROG.bin");
+                                     },
+                                     {},
+                                     "",
+                                     "Path/File access error",
+                                     {"PROG.bin/", "PROG.zlt"},
+                                     std::nullopt},
+                      FailedFileCase{"full device after the first byte",
+                                     [](Sandbox& box) {
+                                       box.put("PROG.zlt", "4F4142");
+                                       fs::create_symlink("/dev/full", box / "PROG.bin");
+                                     },
+                                     {},
+                                     "4F 79 \r\n",
+                                     "Disk full",
+                                     {"PROG.bin -> /dev/full", "PROG.zlt"},
+                                     std::nullopt},
+                      // A file-size limit stands for a disk that fills up after some bytes.
+                      FailedFileCase{"disk full after two bytes",
+                                     [](Sandbox& box) { box.put("PROG.zlt", "41\r\n4243"); },
+                                     fileSizeOf(2),
+                                     "41 65 \r\n42 66 \r\n43 67 \r\n",
+                                     "Disk full",
+                                     {"PROG.bin", "PROG.zlt"},
+                                     "AB"},
+                      // A read that the system refuses: the process's own memory file fails with EIO at
+                      // offset 0.
+                      FailedFileCase{"failed read",
+                                     [](Sandbox& box) { fs::create_symlink("/proc/self/mem", box / "PROG.zlt"); },
+                                     {},
+                                     "",
+                                     "Device I/O error",
+                                     {"PROG.bin", "PROG.zlt -> /proc/self/mem"},
+                                     ""},
+                      // An ending after a failure cuts an older, longer NAME.bin to the bytes of this run too.
+                      FailedFileCase{"failed read over an older longer output",
+                                     [](Sandbox& box) {
+                                       fs::create_symlink("/proc/self/mem", box / "PROG.zlt");
+                                       box.put("PROG.bin", "0123456789");
+                                     },
+                                     {},
+                                     "",
+                                     "Device I/O error",
+                                     {"PROG.bin", "PROG.zlt -> /proc/self/mem"},
+                                     ""}),
+    host::testing::caseName);
 
 TEST(ProgramFailureReport, ReadOnlyOutputIsRefusedAndKept) {
   Sandbox box;
@@ -625,29 +697,6 @@ TEST(ProgramFailureReport, ReadOnlyOutputIsRefusedAndKept) {
   expectCleanExit(run);
   EXPECT_TRUE(isReport(run.standardOutput, answered("PROG"), "Path/File access error"));
   EXPECT_EQ(box.bytesOf("PROG.bin"), "old bytes");
-}
-
-TEST(ProgramFailureReport, FullDeviceEndsAfterThePairLineOfTheFirstByte) {
-  Sandbox box;
-  box.put("PROG.zlt", "4F4142");
-  fs::create_symlink("/dev/full", box / "PROG.bin");
-  const ChildEnd run = box.zlt2bin("PROG\r");
-  expectCleanExit(run);
-  EXPECT_TRUE(isReport(run.standardOutput, answered("PROG") + "4F 79 \r\n", "Disk full"));
-  EXPECT_EQ(box.tree(), (std::vector<std::string>{"PROG.bin -> /dev/full", "PROG.zlt"}));
-}
-
-// A file-size limit stands for a disk that fills up after some bytes: what was written before
-// the failing byte stays in NAME.bin.
-TEST(ProgramFailureReport, DiskFullKeepsTheBytesWrittenBefore) {
-  Sandbox box;
-  box.put("PROG.zlt", "41\r\n4243");
-  Limits limits;
-  limits.fileSize = 2;
-  const ChildEnd run = box.zlt2bin("PROG\r", limits);
-  expectCleanExit(run);
-  EXPECT_TRUE(isReport(run.standardOutput, answered("PROG") + "41 65 \r\n42 66 \r\n43 67 \r\n", "Disk full"));
-  EXPECT_EQ(box.bytesOf("PROG.bin"), "AB");
 }
 
 // NAME.bin that is NAME.zlt under another name would take the image over its own input.
@@ -668,27 +717,6 @@ TEST(ProgramFailureReport, OutputThatIsTheInputIsRefused) {
     EXPECT_EQ(box.bytesOf("PROG.ZLT"), "4F41");
     EXPECT_EQ(box.tree(), before);
   }
-}
-
-// An ending after a failure cuts an older, longer NAME.bin to the bytes of this run too.
-TEST(ProgramFailureReport, FailureAfterTheOpenCutsAnOlderLongerOutput) {
-  Sandbox box;
-  fs::create_symlink("/proc/self/mem", box / "PROG.zlt");
-  box.put("PROG.bin", "0123456789");
-  const ChildEnd run = box.zlt2bin("PROG\r");
-  expectCleanExit(run);
-  EXPECT_TRUE(isReport(run.standardOutput, answered("PROG"), "Device I/O error"));
-  EXPECT_EQ(box.bytesOf("PROG.bin"), "");
-}
-
-// A read that the system refuses: the process's own memory file fails with EIO at offset 0.
-TEST(ProgramFailureReport, FailedReadIsADeviceError) {
-  Sandbox box;
-  fs::create_symlink("/proc/self/mem", box / "PROG.zlt");
-  const ChildEnd run = box.zlt2bin("PROG\r");
-  expectCleanExit(run);
-  EXPECT_TRUE(isReport(run.standardOutput, answered("PROG"), "Device I/O error"));
-  EXPECT_EQ(box.bytesOf("PROG.bin"), "");
 }
 
 // Named pipes cannot be read or written at a position: the run reports at once instead of
@@ -1222,13 +1250,13 @@ TEST(ProgramHostFaults, MemoryThatRunsOutIsReported) {
     return box.zlt2bin("PROG\r", limits);
   };
   const std::string complete = answered("PROG") + "41 65 \r\n42 66 \r\n";
-  const long least = host::testing::smallestLimitThatCompletes(
-      [&](long limitKiB) { return runUnder(limitKiB).standardOutput == complete; }, 4);
-  ASSERT_GT(least, 0);
+  const host::testing::LimitBand band = host::testing::limitsJustBelowTheLeast(
+      [&](long limitKiB) { return runUnder(limitKiB).standardOutput == complete; }, 4, 512);
+  ASSERT_GT(band.leastKiB, 0);
   bool reported = false;
-  for (long limitKiB = least - 4; limitKiB > 0 && limitKiB >= least - 512; limitKiB -= 4) {
+  for (const long limitKiB : band.belowKiB) {
     const ChildEnd run = runUnder(limitKiB);
-    // Below the band the dynamic loader itself gives up (127) before the program runs.
+    // Low in the band the dynamic loader itself gives up (127) before the program runs.
     ASSERT_EQ(run.signal, 0) << "under " << limitKiB << " KiB: " << run.standardError;
     ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 127) << "under " << limitKiB << " KiB: " << run.standardError;
     if (run.exitStatus != 0 || run.standardOutput == complete) continue;
@@ -1238,7 +1266,8 @@ TEST(ProgramHostFaults, MemoryThatRunsOutIsReported) {
     EXPECT_TRUE(isReport(run.standardOutput.substr(reportAt), "", "Out of memory")) << limitKiB;
     reported = true;
   }
-  EXPECT_TRUE(reported) << "no limit between " << least - 512 << " and " << least << " KiB met an allocation";
+  EXPECT_TRUE(reported) << "no limit in the " << band.belowKiB.size() << " steps below " << band.leastKiB
+                        << " KiB met an allocation";
 }
 
 }  // namespace

@@ -198,4 +198,25 @@ inline long smallestLimitThatCompletes(const std::function<bool(long limitKiB)>&
   return working;
 }
 
+// For a test that memory running out at any step of a run ends it with its report: the
+// smallest limit under which completes() holds (as smallestLimitThatCompletes finds it, -1 when
+// there is none), and the band of limits just below it, from one step under it bandKiB deep,
+// where allocations of the run meet the limit one after another. Further down the dynamic
+// loader itself gives up before the program runs.
+struct LimitBand {
+  long leastKiB = -1;
+  std::vector<long> belowKiB;
+};
+
+inline LimitBand limitsJustBelowTheLeast(const std::function<bool(long limitKiB)>& completes, long stepKiB,
+                                         long bandKiB) {
+  LimitBand band;
+  band.leastKiB = smallestLimitThatCompletes(completes, stepKiB);
+  if (band.leastKiB <= 0) return band;
+  for (long limitKiB = band.leastKiB - stepKiB; limitKiB > 0 && limitKiB >= band.leastKiB - bandKiB;
+       limitKiB -= stepKiB)
+    band.belowKiB.push_back(limitKiB);
+  return band;
+}
+
 }  // namespace host::testing
