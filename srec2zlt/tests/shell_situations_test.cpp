@@ -182,25 +182,19 @@ class ZltReader {
  public:
   explicit ZltReader(const std::string& path) {
     if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
-    fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    if (fd_ < 0) throw std::runtime_error("cannot open the named pipe");
+    fd_ = host::FileDescriptor(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd_.isOpen()) throw std::runtime_error("cannot open the named pipe");
   }
-  ~ZltReader() { close(); }
-  ZltReader(const ZltReader&) = delete;
-  ZltReader& operator=(const ZltReader&) = delete;
-  int fd() const { return fd_; }
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
+  int fd() const { return fd_.get(); }
+  void close() { (void)fd_.close(); }
   // Reads up to limit bytes (all of them when limit is 0) until the writer has gone.
   std::string read(std::size_t limit = 0) {
     std::string got;
-    pollfd entry{fd_, POLLIN, 0};
+    pollfd entry{fd_.get(), POLLIN, 0};
     while ((limit == 0 || got.size() < limit) && poll(&entry, 1, 20000) > 0) {
       char buffer[4096];
       const std::size_t wanted = limit == 0 ? sizeof buffer : std::min(sizeof buffer, limit - got.size());
-      const ssize_t count = ::read(fd_, buffer, wanted);
+      const ssize_t count = ::read(fd_.get(), buffer, wanted);
       if (count <= 0) break;
       got.append(buffer, static_cast<std::size_t>(count));
     }
@@ -208,7 +202,7 @@ class ZltReader {
   }
 
  private:
-  int fd_ = -1;
+  host::FileDescriptor fd_;
 };
 
 TEST(NamedPipes, AWriteTakenInPartIsCompletedByTheNextOne) {
@@ -266,15 +260,14 @@ class JobControl : public ::testing::Test {
   // A line, then Ctrl-C once the line waits in the input queue. A run that waits for its
   // input's writer ends at the break, and discards the keys typed before it.
   void typeALineAndBreak() {
-    const int pane = open(shell->paneTty().c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(pane, 0);
+    const host::FileDescriptor pane(open(shell->paneTty().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    ASSERT_TRUE(pane.isOpen());
     shell->line("k");
     EXPECT_TRUE(pollUntil([&] {
       int waiting = 0;
-      return ioctl(pane, FIONREAD, &waiting) == 0 && waiting > 0;
+      return ioctl(pane.get(), FIONREAD, &waiting) == 0 && waiting > 0;
     }));
     shell->key("C-c");
-    close(pane);
   }
 
   // The run's own mode: the line discipline's, without echo, and no flush on an interrupt (the
@@ -448,8 +441,8 @@ const ParallelCase parallelCases[] = {
 constexpr int parallelRunCount = 8;
 
 // The named pipe's writing end once a run has opened it for reading, else -1.
-int writerOnceRead(const std::string& path) {
-  return open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+host::FileDescriptor writerOnceRead(const std::string& path) {
+  return host::FileDescriptor(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
 }
 
 class ParallelRuns : public JobControl, public ::testing::WithParamInterface<ParallelCase> {
@@ -470,18 +463,19 @@ class ParallelRuns : public JobControl, public ::testing::WithParamInterface<Par
     for (int run = 1; run <= parallelRunCount; ++run) waiting.push_back(dir / ("P" + std::to_string(run) + ".HEX"));
     const std::string records = dataRecords(2, 'A');
     while (!waiting.empty()) {
-      std::vector<std::pair<std::string, int>> open;
+      std::vector<std::pair<std::string, host::FileDescriptor>> open;
       const bool gathered = pollUntil([&] {
         for (const std::string& path : waiting) {
           const bool known = std::any_of(open.begin(), open.end(), [&](const auto& o) { return o.first == path; });
-          if (const int fd = known ? -1 : writerOnceRead(path); fd >= 0) open.emplace_back(path, fd);
+          if (host::FileDescriptor fd = known ? host::FileDescriptor() : writerOnceRead(path); fd.isOpen())
+            open.emplace_back(path, std::move(fd));
         }
         return open.size() >= std::min(atOnce, waiting.size());
       });
       std::shuffle(open.begin(), open.end(), shuffle);
-      for (const auto& [path, fd] : open) {
-        const bool written = ::write(fd, records.data(), records.size()) == static_cast<ssize_t>(records.size());
-        ::close(fd);
+      for (auto& [path, fd] : open) {
+        const bool written = ::write(fd.get(), records.data(), records.size()) == static_cast<ssize_t>(records.size());
+        (void)fd.close();
         if (!written) return false;
         waiting.erase(std::find(waiting.begin(), waiting.end(), path));
       }

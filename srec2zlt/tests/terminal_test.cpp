@@ -36,14 +36,13 @@ bool handlerInstalled(pid_t pid, int signalNumber) {
 // Ctrl-C reaches the input queue only after Ctrl-C has raised SIGINT.
 class Keyboard {
  public:
-  explicit Keyboard(const TerminalRun& run) : run_(run) {
-    slave_ = open(ptsname(run.master()), O_RDWR | O_NOCTTY);
-    EXPECT_GE(slave_, 0);
+  explicit Keyboard(const TerminalRun& run)
+      : run_(run), slave_(open(ptsname(run.master()), O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    EXPECT_TRUE(slave_.isOpen());
   }
-  ~Keyboard() { close(slave_); }
   int waiting() const {
     int count = 0;
-    ioctl(slave_, FIONREAD, &count);
+    ioctl(slave_.get(), FIONREAD, &count);
     return count;
   }
   void typeCtrlCAndWait() {
@@ -59,7 +58,7 @@ class Keyboard {
 
  private:
   const TerminalRun& run_;
-  int slave_ = -1;
+  host::FileDescriptor slave_;
 };
 
 TEST(Terminal, TitleOnTheTerminalOnceAndNothingOnStandardOutput) {

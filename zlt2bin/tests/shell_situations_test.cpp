@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "file_descriptor.h"
 #include "polling.h"
 #include "proc_readers.h"
 #include "terminal_emulator.h"
@@ -122,14 +123,14 @@ TEST(ShellSituations, ASettingAnotherProgramChangedDuringTheRunStaysAfterIt) {
     ASSERT_TRUE(promptReady(t));
     termios expected = t.initialSettings();
     {
-      const int terminal = ::open(("/proc/" + std::to_string(t.pid()) + "/fd/0").c_str(), O_RDWR | O_NOCTTY);
-      ASSERT_GE(terminal, 0);
+      const host::FileDescriptor terminal(
+          ::open(("/proc/" + std::to_string(t.pid()) + "/fd/0").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+      ASSERT_TRUE(terminal.isOpen());
       termios changed{};
-      ASSERT_EQ(::tcgetattr(terminal, &changed), 0);
+      ASSERT_EQ(::tcgetattr(terminal.get(), &changed), 0);
       changed.c_iflag ^= IXANY;
       changed.c_lflag ^= ECHOK;
-      ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &changed), 0);
-      ::close(terminal);
+      ASSERT_EQ(::tcsetattr(terminal.get(), TCSANOW, &changed), 0);
     }
     expected.c_iflag ^= IXANY;
     expected.c_lflag ^= ECHOK;

@@ -41,30 +41,27 @@ FifoInput::FifoInput(const std::string& path) : path_(path) {
   if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed: " + path);
 }
 
-FifoInput::~FifoInput() {
-  if (fd_ >= 0) ::close(fd_);
-}
+FifoInput::~FifoInput() = default;
 
 bool FifoInput::waitForReader() {
   return pollUntil([&] {
-    fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-    return fd_ >= 0;
+    fd_ = host::FileDescriptor(open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    return fd_.isOpen();
   });
 }
 
 void FifoInput::write(const std::string& bytes) {
-  fcntl(fd_, F_SETFL, 0);
+  fcntl(fd_.get(), F_SETFL, 0);
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t written = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    const ssize_t written = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
     if (written <= 0) throw std::runtime_error("write to the named pipe failed");
     done += static_cast<std::size_t>(written);
   }
 }
 
 void FifoInput::close() {
-  ::close(fd_);
-  fd_ = -1;
+  (void)fd_.close();
 }
 
 std::string srecordsByObjcopy(const std::string& bytes, const std::string& extraOptions) {

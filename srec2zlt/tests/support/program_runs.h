@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "file_descriptor.h"
 #include "terminal_runs.h"
 
 namespace srec2zlt::testing {
@@ -43,7 +44,7 @@ class FifoInput {
 
  private:
   std::string path_;
-  int fd_ = -1;
+  host::FileDescriptor fd_;
 };
 
 // The S-record file that objcopy makes from the bytes (16 data bytes to a record by default).
