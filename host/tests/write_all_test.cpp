@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "child_process.h"
 #include "file_descriptor.h"
 
 namespace host {
@@ -18,10 +19,9 @@ namespace {
 // A pipe takes at most its capacity per write while the reader drains it: more than that
 // arrives whole only if every partial write is followed by another.
 TEST(WriteAll, CompletesPartialWrites) {
-  int ends[2];
-  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-  FileDescriptor reader(ends[0]);
-  FileDescriptor writer(ends[1]);
+  testing::Pipe pipe = testing::makePipe();
+  FileDescriptor& reader = pipe.readEnd;
+  FileDescriptor& writer = pipe.writeEnd;
   ASSERT_GT(::fcntl(writer.get(), F_SETPIPE_SZ, 4096), 0);
   std::string sent(300000, '\0');
   for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 7 % 251);
