@@ -232,7 +232,24 @@ void Screen::tab() {
   } while ((cursorColumn_ - 1) % 8 != 0 && cursorColumn_ <= columns_);
 }
 
+// Printable ASCII that fits in the rest of the row (a pair, a number item): into its cells as
+// one block, the terminal cursor placed once. Each of these codes is its own glyph's UTF-8.
+bool Screen::putPlainRun(std::string_view codes) {
+  const auto count = static_cast<int>(codes.size());
+  if (count == 0 || cursorColumn_ + count - 1 > columns_) return false;
+  for (const char c : codes) {
+    if (c < ' ' || c > '~') return false;
+  }
+  std::copy(codes.begin(), codes.end(), &at(cursorRow_, cursorColumn_));
+  placeTerminalCursor(cursorRow_, cursorColumn_);
+  draw(codes);
+  noteGlyphWritten(cursorColumn_ + count - 1);
+  cursorColumn_ += count;
+  return true;
+}
+
 void Screen::putText(std::string_view codes) {
+  if (putPlainRun(codes)) return;
   for (char c : codes) {
     const auto code = static_cast<unsigned char>(c);
     const int visibleColumn = std::min(cursorColumn_, columns_);

@@ -11,6 +11,7 @@
 // "behind" the row (deferred wrap), so a full row is followed by exactly one line change.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,12 @@ class Screen {
   // Ends the bytes of one write: closes a scroll region opened in it, shows a cursor it hid and
   // puts the terminal cursor at the model's cursor. The flusher calls it before every write.
   void endWrite();
+  // Whether endWrite() has anything to do: a region, a shift or a hidden cursor to close, or the
+  // terminal cursor away from the model's. Cheap, for a caller that runs once a pair line.
+  bool writeOpen() const {
+    return regionOpen_ || shifted_ || cursorHidden_ ||
+           (!handedOver_ && (terminalRow_ != cursorRow_ || terminalColumn_ != std::min(cursorColumn_, columns_)));
+  }
   // Another program may have moved the terminal's cursor (standard output piped to this
   // terminal): the cursor is placed explicitly before the next cell is drawn.
   void forgetTerminalCursor() { terminalRow_ = terminalColumn_ = 0; }
@@ -109,6 +116,7 @@ class Screen {
   int usedWidth(int row);  // the stored row up to its last non-blank cell, hidden part included
   void dropHiddenPart(int row);
   void putPrintable(unsigned char code);
+  bool putPlainRun(std::string_view codes);
   void tab();
   void blankRow(int row);
   void draw(std::string_view bytes);  // terminal bytes, part of the write being built
