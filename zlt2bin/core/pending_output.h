@@ -31,6 +31,12 @@ class PendingOutput {
 
   bool empty() const { return size_ == 0; }
   std::size_t size() const { return size_; }
+  bool holds(OutputTarget target) const {
+    for (std::size_t i = 0; i < used_; ++i) {
+      if (chunks_[i].target == target) return true;
+    }
+    return false;
+  }
 
   template <typename Send>
   void forEach(Send&& send) const {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -80,9 +81,26 @@ bool isStandardOutput(const struct stat& file) {
 // What cutOutput() reaches from a signal handler: plain loads and stores that cannot tear.
 std::atomic<int> outputToCut{-1};
 std::atomic<std::int64_t> outputLength{0};
+// While lines go to a regular standard output unheld: NAME.bin's length once they are out (-1:
+// no such write), and standard output's offset before the write.
+std::atomic<std::int64_t> lengthOnceWritten{-1};
+std::atomic<std::int64_t> offsetBeforeWrite{0};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::int64_t>::is_always_lock_free);
 
+// The null device on Linux: the memory devices' major 1, minor 3.
+bool isNullDevice(const struct stat& status) {
+  return S_ISCHR(status.st_mode) && major(status.st_rdev) == 1 && minor(status.st_rdev) == 3;
+}
+
 }  // namespace
+
+OutputReader standardOutputReader() {
+  struct stat status {};
+  if (statusOf(STDOUT_FILENO, status) != 0) return OutputReader::Live;
+  if (S_ISREG(status.st_mode)) return OutputReader::RegularFile;
+  if (isNullDevice(status)) return OutputReader::NullDevice;
+  return OutputReader::Live;
+}
 
 OpenAttempt openInput(const std::string& systemPath) {
   OpenAttempt opened = openCreatingMissing(systemPath, O_RDONLY, FileStep::OpenInput, FileStep::CreateInput);
@@ -143,13 +161,25 @@ void cutAtEveryEnding(int fd) {
 }
 
 void noteOutputLength(off_t length) {
-  outputLength.store(length, std::memory_order_relaxed);
+  outputLength.store(length);
+  lengthOnceWritten.store(-1);
+}
+
+void noteOutputLengthOnceWritten(off_t length) {
+  offsetBeforeWrite.store(::lseek(STDOUT_FILENO, 0, SEEK_CUR));
+  lengthOnceWritten.store(length);
 }
 
 int cutOutput() {
   const int fd = outputToCut.load();
   if (fd < 0) return 0;
-  const auto length = static_cast<off_t>(outputLength.load());
+  auto length = static_cast<off_t>(outputLength.load());
+  // A signal's handler runs once the write it came during has returned: the offset tells
+  // whether the lines went out (with O_APPEND too, where the write moves it to the end).
+  const std::int64_t onceWritten = lengthOnceWritten.load();
+  if (onceWritten >= 0 && ::lseek(STDOUT_FILENO, 0, SEEK_CUR) != offsetBeforeWrite.load()) {
+    length = static_cast<off_t>(onceWritten);
+  }
   const int savedErrno = errno;
   int outcome = 0;
   // A file no longer than the bytes written is not touched. When its length cannot be learnt

@@ -1,7 +1,7 @@
 // The two files of a run on Linux: opening (creating a missing file first), the positioned
 // reads and writes, and cutting NAME.bin to the bytes written. Every failure comes back as
 // errno (or host::nothingWritten); the check site maps it. Platform layer: open, pread,
-// pwrite, fstat, ftruncate; finding a name without regard to case is the host's lookup.
+// pwrite, fstat, ftruncate, lseek; finding a name without regard to case is the host's lookup.
 #pragma once
 
 #include <sys/types.h>
@@ -15,6 +15,12 @@
 namespace zlt2bin {
 
 using host::FileDescriptor;
+
+// Who may read standard output as it comes, which decides how long its lines may gather:
+// someone (a terminal, a pipe, a socket, any other device), or nobody: a regular file, or the
+// null device, which takes every write whole and at once.
+enum class OutputReader { Live, RegularFile, NullDevice };
+OutputReader standardOutputReader();
 
 struct OpenAttempt {
   FileDescriptor file;
@@ -50,7 +56,12 @@ int writeByteAt(int fd, unsigned char byte, off_t offset);
 //
 // From now on cutOutput() cuts fd (when it is a regular file) to the length noted last.
 void cutAtEveryEnding(int fd);
+// The bytes whose pair lines have been handed to the system.
 void noteOutputLength(off_t length);
+// Before pair lines go to a standard output that is a regular file without holding signals:
+// NAME.bin's length once they are out. Until noteOutputLength() a signal's cut takes it if
+// standard output's offset has moved meanwhile, that is, if the write has been made.
+void noteOutputLengthOnceWritten(off_t length);
 // Returns 0 or the errno of the cut; does nothing when no file is to be cut. A file whose
 // length cannot be learnt is cut all the same. Async-signal-safe.
 int cutOutput();
