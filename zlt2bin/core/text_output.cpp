@@ -60,7 +60,7 @@ void TextOutput::putPairLine(unsigned char hiChar, unsigned char loChar, int val
   const auto index = static_cast<std::size_t>(value);
   const std::array<char, 8>& tail = pairLineTails.text[index];
   const std::size_t tailLength = pairLineTails.length[index];
-  // The pair's two bytes and at most 8 of the tail: room for both bytes as line ends.
+  // The pair's two bytes and the 8 of the tail: room for both bytes as line ends.
   char line[12];
   if (!redirected_.output) {
     line[0] = static_cast<char>(hiChar);
@@ -70,19 +70,20 @@ void TextOutput::putPairLine(unsigned char hiChar, unsigned char loChar, int val
     screen_.newLine();
     return;
   }
+  if (screen_.writeOpen()) screen_.endWrite();
   // As putText puts them: CR and LF become CR LF and code 0 is dropped.
+  char* const to = out_.room(sizeof line);
   std::size_t length = 0;
   for (const unsigned char code : {hiChar, loChar}) {
     if (code == '\r' || code == '\n') {
-      line[length++] = '\r';
-      line[length++] = '\n';
+      to[length++] = '\r';
+      to[length++] = '\n';
     } else if (code != 0) {
-      line[length++] = static_cast<char>(code);
+      to[length++] = static_cast<char>(code);
     }
   }
-  std::memcpy(line + length, tail.data(), tail.size());
-  if (screen_.writeOpen()) screen_.endWrite();
-  out_.toStandardOutput(std::string_view(line, length + tailLength));
+  std::memcpy(to + length, tail.data(), tail.size());
+  out_.commit(OutputTarget::StandardOutput, length + tailLength);
 }
 
 std::string numberItem(int value) {

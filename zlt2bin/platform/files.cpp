@@ -129,28 +129,6 @@ OpenAttempt openOutput(const std::string& systemPath, const FileDescriptor& inpu
   return opened;
 }
 
-PairRead readPairAt(int fd, unsigned char (&pair)[2], off_t offset) {
-  // A read may return fewer bytes than remain (a network or FUSE file system, a signal): the
-  // rest is asked for again, so that only the end of the file makes the count short.
-  PairRead read;
-  while (read.got < 2) {
-    const ssize_t more = retryInterrupted([&] {
-      return ::pread(fd, pair + read.got, sizeof pair - static_cast<std::size_t>(read.got), offset + read.got);
-    });
-    if (more < 0) read.error = errno;
-    if (more <= 0) break;
-    read.got += static_cast<int>(more);
-  }
-  for (int i = read.got; i < 2; ++i) pair[i] = 0x00;
-  return read;
-}
-
-int writeByteAt(int fd, unsigned char byte, off_t offset) {
-  const ssize_t put = retryInterrupted([&] { return ::pwrite(fd, &byte, 1, offset); });
-  if (put == 1) return 0;
-  return put == 0 ? host::nothingWritten : errno;
-}
-
 void cutAtEveryEnding(int fd) {
   struct stat status {};
   // Devices and pipes have no length to cut. A file whose kind cannot be learnt is cut all the

@@ -5,12 +5,17 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <string>
 
 #include "decoding_run.h"
 #include "errno_table.h"
 #include "file_descriptor.h"
+#include "interrupted_calls.h"
+#include "write_all.h"
 
 namespace zlt2bin {
 
@@ -44,11 +49,32 @@ OpenAttempt openOutput(const std::string& systemPath, const FileDescriptor& inpu
 
 // A positioned read of the 2 bytes at offset, read again for the rest when the system returns
 // fewer than remain; the bytes it did not get are set to 0x00. Returns the count read (fewer
-// than 2 only at the end of the file) and the errno of a read that failed.
-PairRead readPairAt(int fd, unsigned char (&pair)[2], off_t offset);
+// than 2 only at the end of the file) and the errno of a read that failed. Inline, as is the
+// write below: the decoding loop makes them itself, so that no return to a frame made before
+// the call has to be predicted again after it (the system's return may leave the predictor
+// empty).
+inline PairRead readPairAt(int fd, unsigned char (&pair)[2], off_t offset) {
+  // A read may return fewer bytes than remain (a network or FUSE file system, a signal): the
+  // rest is asked for again, so that only the end of the file makes the count short.
+  PairRead read;
+  while (read.got < 2) {
+    const ssize_t more = host::retryInterrupted([&] {
+      return ::pread(fd, pair + read.got, sizeof pair - static_cast<std::size_t>(read.got), offset + read.got);
+    });
+    if (more < 0) read.error = errno;
+    if (more <= 0) break;
+    read.got += static_cast<int>(more);
+  }
+  for (int i = read.got; i < 2; ++i) pair[i] = 0x00;
+  return read;
+}
 
 // One positioned write of 1 byte at offset. Returns 0, errno, or host::nothingWritten.
-int writeByteAt(int fd, unsigned char byte, off_t offset);
+inline int writeByteAt(int fd, unsigned char byte, off_t offset) {
+  const ssize_t put = host::retryInterrupted([&] { return ::pwrite(fd, &byte, 1, offset); });
+  if (put == 1) return 0;
+  return put == 0 ? host::nothingWritten : errno;
+}
 
 // NAME.bin is cut to the bytes written at every ending, the fatal-signal endings included, so
 // the tail of an older, longer file never stays behind the new image. The state is

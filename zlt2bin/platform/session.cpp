@@ -24,10 +24,10 @@ constexpr std::int64_t gatherNanoseconds = 20'000'000;
 constexpr std::size_t liveBatchBytes = std::size_t{3} * 1024;
 // Where nobody does, a batch is as large as makes the writes' own cost vanish.
 constexpr std::size_t unheldBatchBytes = std::size_t{64} * 1024;
-// A batch's pace is learnt from its first lines; after that the clock is read at least this
+// A batch's pace is learnt from its first lines; after that it is looked at at least this
 // often, so that a pace that slows down is noticed soon.
-constexpr std::int64_t firstLinesToClock = 8;
-constexpr std::int64_t mostLinesToClock = 256;
+constexpr std::int64_t firstLinesToLook = 8;
+constexpr std::int64_t mostLinesToLook = 256;
 
 std::int64_t monotonicNanoseconds() {
   timespec now{};
@@ -74,6 +74,7 @@ SystemFlusher::SystemFlusher(PendingOutput& out, Screen& screen, OutputSender& s
 
 void SystemFlusher::flush() {
   gathering_ = false;
+  linesToLook_ = 1;  // the next line begins a batch
   int columns = 0;
   int rows = 0;
   if (terminal::takeWindowChange(columns, rows)) screen_.resize(columns, rows);
@@ -89,31 +90,28 @@ void SystemFlusher::flush() {
   }
 }
 
-void SystemFlusher::flushWhenDue() {
-  if (terminal::windowChangePending() || terminal::continuedPending() || out_.size() >= batchBytes_) {
+void SystemFlusher::lookAgain() {
+  if (out_.size() >= batchBytes_ || terminal::windowChangePending() || terminal::continuedPending()) {
     flush();
     return;
   }
+  const std::int64_t now = monotonicNanoseconds();
   if (!gathering_) {
     gathering_ = true;
-    gatheringSince_ = monotonicNanoseconds();
+    gatheringSince_ = now;
     linesGathered_ = 0;
-    linesToClock_ = firstLinesToClock;
+    linesToLook_ = linesApart_ = firstLinesToLook;
     return;
   }
-  ++linesGathered_;
-  if (--linesToClock_ == 0) dueByClock();
-}
-
-void SystemFlusher::dueByClock() {
-  const std::int64_t held = monotonicNanoseconds() - gatheringSince_;
+  linesGathered_ += linesApart_;
+  const std::int64_t held = now - gatheringSince_;
   if (held >= gatherNanoseconds) {
     flush();
     return;
   }
   // At the pace so far, half the time left is worth this many lines.
   const std::int64_t perLine = std::max<std::int64_t>(1, held / linesGathered_);
-  linesToClock_ = std::clamp<std::int64_t>((gatherNanoseconds - held) / 2 / perLine, 1, mostLinesToClock);
+  linesToLook_ = linesApart_ = std::clamp<std::int64_t>((gatherNanoseconds - held) / 2 / perLine, 1, mostLinesToLook);
 }
 
 void SystemFlusher::send() {

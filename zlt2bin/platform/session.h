@@ -48,18 +48,22 @@ OutputSender& systemOutput();
 // /dev/null), a batch holds up to 64 KiB and goes out as it is, neither waited for nor held:
 // a signal's cut then learns from the file's offset whether the batch in flight went out.
 //
-// The clock is read once a batch begins and then only every so many lines: at the pace the
-// batch has kept, about half the time it has left.
+// A batch is looked at once it begins and then only every so many lines: at the pace it has
+// kept, about half the time it has left. Only then is the clock read, and a window change or a
+// continue taken up.
 class SystemFlusher : public Flusher {
  public:
   SystemFlusher(PendingOutput& out, Screen& screen, OutputSender& sender, const Redirection& redirected);
   void flush() override;
-  void flushWhenDue() override;
+  void flushWhenDue() override {
+    if (--linesToLook_ > 0 && out_.size() < batchBytes_) return;
+    lookAgain();
+  }
   // NAME.bin holds `length` bytes once the lines pending now are shown.
   void noteListedLength(std::int64_t length) { listedLength_ = length; }
 
  private:
-  void dueByClock();
+  void lookAgain();
   void send();
   void sendHeld();
   void sendUnheld();
@@ -74,8 +78,9 @@ class SystemFlusher : public Flusher {
   std::int64_t listedLength_ = 0;
   bool gathering_ = false;
   std::int64_t gatheringSince_ = 0;  // monotonic nanoseconds
-  std::int64_t linesGathered_ = 0;
-  std::int64_t linesToClock_ = 0;  // lines still to come before the clock is read again
+  std::int64_t linesGathered_ = 0;   // since the first line of the batch, up to the last look
+  std::int64_t linesApart_ = 0;      // between the last look and the next
+  std::int64_t linesToLook_ = 1;     // lines still to come before the next look
 };
 
 struct Session {
