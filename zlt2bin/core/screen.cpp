@@ -25,6 +25,7 @@
 #include "screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "cp437.h"
 
@@ -103,10 +104,12 @@ unsigned char& Screen::at(int row, int column) {
   return cells_[indexOf(row, column)];
 }
 
-// The hidden part counts: a wider window would show it.
+// The hidden part counts: a wider window would show it. A row is blank when its first cell is
+// and every cell equals the one before it.
 bool Screen::bottomRowBlank() const {
-  const auto bottom = cells_.begin() + static_cast<std::ptrdiff_t>(indexOf(rows_, 1));
-  return std::all_of(bottom, cells_.end(), [](unsigned char code) { return code == ' '; });
+  const unsigned char* const bottom = cells_.data() + indexOf(rows_, 1);
+  const auto width = static_cast<std::size_t>(stride_);
+  return bottom[0] == ' ' && std::memcmp(bottom, bottom + 1, width - 1) == 0;
 }
 
 int Screen::usedWidth(int row) {
@@ -232,19 +235,54 @@ void Screen::tab() {
   } while ((cursorColumn_ - 1) % 8 != 0 && cursorColumn_ <= columns_);
 }
 
-// Printable ASCII that fits in the rest of the row (a pair, a number item): into its cells as
-// one block, the terminal cursor placed once. Each of these codes is its own glyph's UTF-8.
-bool Screen::putPlainRun(std::string_view codes) {
-  const auto count = static_cast<int>(codes.size());
-  if (count == 0 || cursorColumn_ + count - 1 > columns_) return false;
+namespace {
+
+// Printable ASCII: each of these codes is its own glyph's UTF-8.
+bool plainAscii(std::string_view codes) {
   for (const char c : codes) {
     if (c < ' ' || c > '~') return false;
   }
-  std::copy(codes.begin(), codes.end(), &at(cursorRow_, cursorColumn_));
+  return true;
+}
+
+}  // namespace
+
+// Printable ASCII that fits in the rest of the row (a pair, a number item): into its cells as
+// one block, the terminal cursor placed once.
+bool Screen::putPlainRun(std::string_view codes) {
+  const auto count = static_cast<int>(codes.size());
+  if (count == 0 || cursorColumn_ + count - 1 > columns_ || !plainAscii(codes)) return false;
+  std::memcpy(&at(cursorRow_, cursorColumn_), codes.data(), codes.size());
   placeTerminalCursor(cursorRow_, cursorColumn_);
   draw(codes);
   noteGlyphWritten(cursorColumn_ + count - 1);
   cursorColumn_ += count;
+  return true;
+}
+
+void Screen::putLine(std::string_view codes) {
+  if (putListingLine(codes)) return;
+  putText(codes);
+  newLine();
+}
+
+// What putText and newLine make of a line of printable ASCII shorter than a row, put out from
+// column 1 of the region's last row while line feeds move the rows (see scrollUp): the codes
+// and CR LF, the terminal's cursor where it was, on row R; the model's rows one up.
+bool Screen::putListingLine(std::string_view codes) {
+  const int last = lastScrollRow();
+  const auto count = static_cast<int>(codes.size());
+  if (!shifted_ || !bottomIsTerminals_ || regionOpen_ || cursorRow_ != last || cursorColumn_ != 1 ||
+      terminalRow_ != last || terminalColumn_ != 1 || count == 0 || count >= columns_ || !plainAscii(codes) ||
+      !bottomRowBlank()) {
+    return false;
+  }
+  std::memcpy(&at(last, 1), codes.data(), codes.size());
+  moveRegionUp();
+  char* const bytes = out_.room(codes.size() + 2);
+  std::memcpy(bytes, codes.data(), codes.size());
+  std::memcpy(bytes + codes.size(), "\r\n", 2);
+  out_.commit(OutputTarget::Terminal, codes.size() + 2);
   return true;
 }
 
@@ -309,11 +347,16 @@ void Screen::newLine() {
   }
 }
 
-void Screen::scrollUp() {
+void Screen::moveRegionUp() {
   const int last = lastScrollRow();
   std::copy(rowStart(2), rowStart(last + 1), rowStart(1));
   std::fill(rowStart(last), rowStart(last + 1), ' ');
   ++scrolledRows_;
+}
+
+void Screen::scrollUp() {
+  const int last = lastScrollRow();
+  moveRegionUp();
   if (last < 2) {  // a region of one row cannot be scrolled by the terminal: blank it
     blankRow(1);
     return;

@@ -66,6 +66,10 @@ class Screen {
   // glyph.
   void putText(std::string_view codes);
   void newLine();
+  // putText(codes), then newLine(): a pair line. In the listing's usual state (the last row of
+  // the region, the rows moved by line feeds) printable ASCII goes out with its line end as one
+  // block, the model's rows moved as newLine moves them.
+  void putLine(std::string_view codes);
 
   // Glyphs into cells of one row, control codes included as glyphs, clipped at column C; the
   // model cursor does not move.
@@ -117,6 +121,8 @@ class Screen {
   void dropHiddenPart(int row);
   void putPrintable(unsigned char code);
   bool putPlainRun(std::string_view codes);
+  bool putListingLine(std::string_view codes);
+  void moveRegionUp();
   void tab();
   void blankRow(int row);
   void draw(std::string_view bytes);  // terminal bytes, part of the write being built

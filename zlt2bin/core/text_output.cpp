@@ -66,8 +66,7 @@ void TextOutput::putPairLine(unsigned char hiChar, unsigned char loChar, int val
     line[0] = static_cast<char>(hiChar);
     line[1] = static_cast<char>(loChar);
     std::memcpy(line + 2, tail.data(), tail.size());
-    screen_.putText(std::string_view(line, 2 + tailLength - PairLineTails::lineEnd));
-    screen_.newLine();
+    screen_.putLine(std::string_view(line, 2 + tailLength - PairLineTails::lineEnd));
     return;
   }
   if (screen_.writeOpen()) screen_.endWrite();
