@@ -33,6 +33,13 @@ namespace zlt2bin {
 namespace {
 
 constexpr int maxCounter = 255;  // cursorRow and cursorColumn are 8-bit counters
+// Rows 1 to R - 1 scroll by where they begin in the cells: they have this many rows to spare
+// behind them, and move back to the front only once those are used up.
+constexpr int spareRows = 64;
+
+std::size_t cellCount(int stride, int rows) {
+  return static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows + spareRows);
+}
 
 std::size_t appendNumber(char* buffer, std::size_t at, int number) {
   char digits[12];
@@ -86,14 +93,20 @@ Screen::Screen(int columns, int rows, TerminalKind kind, PendingOutput& out, boo
       kind_(kind),
       out_(out),
       stride_(columns_),
-      cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), ' ') {}
+      cells_(cellCount(columns_, rows_), ' ') {}
 
+// Row R is stored last, behind the region's rows and their spare ones.
 std::size_t Screen::indexOf(int row, int column) const {
-  return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(column - 1);
+  const int stored = row == rows_ ? rows_ - 1 + spareRows : regionStart_ + row - 1;
+  return static_cast<std::size_t>(stored) * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(column - 1);
 }
 
 std::vector<unsigned char>::iterator Screen::rowStart(int row) {
   return cells_.begin() + static_cast<std::ptrdiff_t>(indexOf(row, 1));
+}
+
+std::vector<unsigned char>::iterator Screen::rowEnd(int row) {
+  return rowStart(row) + stride_;
 }
 
 unsigned char Screen::cell(int row, int column) const {
@@ -113,13 +126,13 @@ bool Screen::bottomRowBlank() const {
 }
 
 int Screen::usedWidth(int row) {
-  const auto start = std::make_reverse_iterator(rowStart(row + 1));
+  const auto start = std::make_reverse_iterator(rowEnd(row));
   const auto end = std::make_reverse_iterator(rowStart(row));
   return static_cast<int>(end - std::find_if(start, end, [](unsigned char code) { return code != ' '; }));
 }
 
 void Screen::dropHiddenPart(int row) {
-  if (stride_ > columns_) std::fill(rowStart(row) + columns_, rowStart(row + 1), ' ');
+  if (stride_ > columns_) std::fill(rowStart(row) + columns_, rowEnd(row), ' ');
 }
 
 void Screen::resize(int columns, int rows, bool sizeFromTerminal) {
@@ -138,14 +151,16 @@ void Screen::resize(int columns, int rows, bool sizeFromTerminal) {
   // that a scroll copies no more than it must.
   int stride = std::max(newColumns, usedWidth(rows_));
   for (int row = 1 + shift; row <= lastKept; ++row) stride = std::max(stride, usedWidth(row));
-  std::vector<unsigned char> cells(static_cast<std::size_t>(stride) * static_cast<std::size_t>(newRows), ' ');
+  std::vector<unsigned char> cells(cellCount(stride, newRows), ' ');
   const int width = std::min(stride_, stride);
   auto copyRow = [&](int from, int to) {
-    std::copy_n(rowStart(from), width, cells.begin() + static_cast<std::ptrdiff_t>(to - 1) * stride);
+    const int stored = to == newRows ? newRows - 1 + spareRows : to - 1;
+    std::copy_n(rowStart(from), width, cells.begin() + static_cast<std::ptrdiff_t>(stored) * stride);
   };
   for (int row = 1 + shift; row <= lastKept; ++row) copyRow(row, row - shift);
   copyRow(rows_, newRows);
   cells_ = std::move(cells);
+  regionStart_ = 0;
   stride_ = stride;
   columns_ = newColumns;
   rows_ = newRows;
@@ -164,7 +179,8 @@ void Screen::start() {
 
 void Screen::clear() {
   stride_ = columns_;
-  cells_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), ' ');
+  cells_.assign(cellCount(columns_, rows_), ' ');
+  regionStart_ = 0;
   draw("\x1b[0m\x1b[H\x1b[2J");
   shifted_ = false;
   terminalRow_ = terminalColumn_ = 1;
@@ -348,10 +364,20 @@ void Screen::newLine() {
 }
 
 void Screen::moveRegionUp() {
-  const int last = lastScrollRow();
-  std::copy(rowStart(2), rowStart(last + 1), rowStart(1));
-  std::fill(rowStart(last), rowStart(last + 1), ' ');
+  shiftRegionRows();
   ++scrolledRows_;
+}
+
+void Screen::shiftRegionRows() {
+  const int last = lastScrollRow();
+  if (regionStart_ < spareRows) {
+    ++regionStart_;
+  } else {
+    // The spare rows are used up: rows 2 to R - 1 move back to the front.
+    std::copy(rowStart(2), rowEnd(last), cells_.begin());
+    regionStart_ = 0;
+  }
+  std::fill(rowStart(last), rowEnd(last), ' ');
 }
 
 void Screen::scrollUp() {
@@ -416,7 +442,7 @@ void Screen::blankRowsFrom(int row) {
 }
 
 void Screen::blankRow(int row) {
-  std::fill(rowStart(row), rowStart(row + 1), ' ');
+  std::fill(rowStart(row), rowEnd(row), ' ');
   placeTerminalCursor(row, 1);
   draw("\x1b[2K");
 }
@@ -517,8 +543,9 @@ void Screen::plainLineFeed() {
     return;
   }
   // A line feed on the last row scrolls the whole screen, row R included.
-  std::copy(rowStart(2), rowStart(rows_ + 1), rowStart(1));
-  std::fill(rowStart(rows_), rowStart(rows_ + 1), ' ');
+  shiftRegionRows();
+  std::copy(rowStart(rows_), rowEnd(rows_), rowStart(lastScrollRow()));
+  std::fill(rowStart(rows_), rowEnd(rows_), ' ');
 }
 
 void Screen::followPlainText(std::string_view bytes) {

@@ -115,14 +115,16 @@ class Screen {
  private:
   int lastScrollRow() const { return rows_ - 1; }
   std::size_t indexOf(int row, int column) const;
-  std::vector<unsigned char>::iterator rowStart(int row);  // rowStart(R + 1) is the end
+  std::vector<unsigned char>::iterator rowStart(int row);
+  std::vector<unsigned char>::iterator rowEnd(int row);
   unsigned char& at(int row, int column);
   int usedWidth(int row);  // the stored row up to its last non-blank cell, hidden part included
   void dropHiddenPart(int row);
   void putPrintable(unsigned char code);
   bool putPlainRun(std::string_view codes);
   bool putListingLine(std::string_view codes);
-  void moveRegionUp();
+  void moveRegionUp();     // rows 2 to R - 1 one row up, counted as scrolled
+  void shiftRegionRows();  // the same in the cells alone
   void tab();
   void blankRow(int row);
   void draw(std::string_view bytes);  // terminal bytes, part of the write being built
@@ -152,6 +154,7 @@ class Screen {
   // there), since the wider row would have had that text over it.
   int stride_;
   std::vector<unsigned char> cells_;
+  int regionStart_ = 0;  // where row 1 is stored, in rows: rows 1 to R - 1 follow it
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
   // Where the terminal's own cursor stands, 0 when unknown; saves a positioning per character.

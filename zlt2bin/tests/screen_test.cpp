@@ -75,6 +75,34 @@ TEST_F(ScreenFixture, LineEndOnTheLastScrollRowScrollsRowsAboveButNeverTheBottom
   EXPECT_EQ(screen.cursorColumn(), 1);
 }
 
+// However many times the region scrolls (by line feeds while row R is blank, inside a region
+// while it is not, or the whole screen under plain text from the terminal), the rows hold the
+// last lines in order, and row R its own.
+TEST_F(ScreenFixture, RowsStayInOrderThroughManyScrolls) {
+  const auto line = [](int n) {
+    std::string text = "line " + std::to_string(n);
+    text.resize(10, ' ');
+    return text;
+  };
+  for (const char* bottom : {"", "bottom"}) {
+    SCOPED_TRACE(std::string("row R: \"") + bottom + "\"");
+    screen.clear();
+    screen.setBottomRow(bottom);
+    for (int n = 1; n <= 300; ++n) {
+      screen.putText(line(n).substr(0, 9));
+      screen.newLine();
+      for (int r = 1; r <= 3 && n >= 4; ++r) ASSERT_EQ(row(r), line(n - 3 + r)) << "after line " << n;
+      ASSERT_EQ(row(4), std::string(10, ' '));
+      ASSERT_EQ(row(5), (std::string(bottom) + std::string(10, ' ')).substr(0, 10));
+    }
+  }
+  screen.handOverToTerminal();
+  for (int n = 1; n <= 300; ++n) {
+    screen.followPlainText("\r\n" + line(n).substr(0, 9));
+    for (int r = 1; r <= 5 && n >= 5; ++r) ASSERT_EQ(row(r), line(n - 5 + r)) << "after plain line " << n;
+  }
+}
+
 struct CursorCase {
   const char* what;
   int startRow, startColumn;
