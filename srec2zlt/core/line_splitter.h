@@ -35,60 +35,6 @@ inline const std::uint8_t* findCarriageReturn(const std::uint8_t* from, const st
   return static_cast<const std::uint8_t*>(std::memchr(from, carriageReturn, static_cast<std::size_t>(to - from)));
 }
 
-// The CRs of [from, to), one after the other. Every CR ends a line, so the next line ends at
-// the next of them: they are found 64 bytes at a time, each window's CRs as one mask, ahead of
-// and apart from the lines, where a search from each line's start would have to wait for the
-// line before it to end.
-class CarriageReturns {
- public:
-  CarriageReturns(const std::uint8_t* from, const std::uint8_t* to) : window_(from), end_(to) { load(); }
-
-  // The next CR, or nullptr when there is none left.
-  const std::uint8_t* next() {
-    while (mask_ == 0) {
-      if (end_ - window_ <= windowSize) return nullptr;
-      window_ += windowSize;
-      load();
-    }
-    const std::uint8_t* const cr = window_ + std::countr_zero(mask_);
-    mask_ &= mask_ - 1;
-    return cr;
-  }
-
- private:
-  static constexpr std::ptrdiff_t windowSize = 64;
-
-  // A window that the range ends in is read from a copy, so that nothing behind the end is read.
-  void load() {
-    if (end_ - window_ >= windowSize) {
-      mask_ = maskOf(window_);
-      return;
-    }
-    std::uint8_t last[windowSize] = {};
-    std::memcpy(last, window_, static_cast<std::size_t>(end_ - window_));
-    mask_ = maskOf(last);
-  }
-
-  static std::uint64_t maskOf(const std::uint8_t* bytes) {
-    std::uint64_t mask = 0;
-#if defined(__SSE2__)
-    const __m128i crs = _mm_set1_epi8(static_cast<char>(carriageReturn));
-    for (int part = 0; part < 4; ++part) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
-      const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, crs)));
-      mask |= static_cast<std::uint64_t>(found) << (16 * part);
-    }
-#else
-    for (int i = 0; i < windowSize; ++i) mask |= static_cast<std::uint64_t>(bytes[i] == carriageReturn) << i;
-#endif
-    return mask;
-  }
-
-  const std::uint8_t* window_;
-  const std::uint8_t* const end_;
-  std::uint64_t mask_ = 0;
-};
-
 // A line as the splitter hands it on: its positions 1 to length are first[0] to
 // first[length - 1], in place in the input block or in the line storage. Bytes up to
 // first[readable - 1] may be read (never used as positions of this line beyond its length).
@@ -249,10 +195,9 @@ bool LineSplitter::feed(std::span<const std::uint8_t> block, OnLine&& onLine) {
       return false;
     }
   }
-  CarriageReturns carriageReturns(next, end);
   while (next < end) {
     const std::uint8_t* first = next;
-    const std::uint8_t* cr = carriageReturns.next();
+    const std::uint8_t* cr = findCarriageReturn(first, end);
     if (cr == nullptr) {
       // The line goes on in the next block: it is put together in the storage.
       settle();
