@@ -37,15 +37,17 @@ make_image() {
 make_image IMG64K 65536
 make_image IMG1M 1048576
 
-# The driver runs in the terminal: every round times each command on each image once.
+# The driver runs in the terminal: every round times each command on each image once. Every
+# command is timed in the same shape, a subshell whose first stage is the printf of the stem,
+# so that what the shell itself spends on a command falls on all of them alike.
 cat > driver.sh <<EOF
 TIMEFORMAT=%R
 for ((round = 1; round <= $rounds; round++)); do
   for image in IMG64K IMG1M; do
     { time (printf '%s\r' \$image | $(printf '%q' "$program")); } 2>> "times.zlt2bin.\$image"
-    { time cat \$image.lines; } 2>> "times.cat.\$image"
+    { time (printf '%s\r' \$image | cat \$image.lines); } 2>> "times.cat.\$image"
     { time (printf '%s\r' \$image | $(printf '%q' "$program") > /dev/null); } 2>> "times.no-listing.\$image"
-    { time ./floor \$image.zlt \$image.floor; } 2>> "times.floor.\$image"
+    { time (printf '%s\r' \$image | ./floor \$image.zlt \$image.floor); } 2>> "times.floor.\$image"
   done
 done
 touch driver.done
