@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Times srec2zlt against objcopy and srec_cat on a 64 KiB program image in S1 records of 16, 32
-# and 123 data bytes and on a 100 MB S1 file, with cat and dd bs=10240 of the same bytes as the
-# floors, and a floor program with srec2zlt's own read and write calls (bench/srec2zlt_floor.cpp:
-# 10240-byte blocks, no conversion); and its start-up, on an empty input, against the same floors
-# and /bin/true. Checks the outputs (xxd -r -p of NAME.ZLT against objcopy's binary and
-# srec_cat's), prints median times, throughput of input, peak memory and the ratios
-# srec2zlt/peer (above 1: srec2zlt takes longer), and counts the system calls of the 100 MB run.
+# and 123 data bytes and on S1 files of 1, 10 and 100 MB, with cat and dd bs=10240 of the same
+# bytes as the floors, and a floor program with srec2zlt's own read and write calls
+# (bench/srec2zlt_floor.cpp: 10240-byte blocks, no conversion); and its start-up, on an empty
+# input, against the same floors and /bin/true. Checks the outputs (xxd -r -p of NAME.ZLT
+# against objcopy's binary and srec_cat's), prints median times, throughput of input, peak
+# memory and the ratios srec2zlt/peer (above 1: srec2zlt takes longer), and counts the system
+# calls of the 100 MB run.
 # Usage: bench/srec2zlt.sh [--csv] [path/to/srec2zlt]   (default: build/srec2zlt/srec2zlt)
 #   --csv  the report goes to standard error; standard output gets only CSV rows
-#          (name,input,input_bytes,median_s,mib_per_s,peak_kib), for a caller that tabulates.
+#          (name,input,input_bytes,median_s,mib_per_s,peak_kib,tool_per_this), for a caller
+#          that tabulates; tool_per_this is the median of the rounds' ratios srec2zlt/this.
 # Every command is timed in each of several rounds (the median is that of the rounds' medians),
 # so that a change in the machine's load does not fall on one command alone.
 # Everything happens in a private temp dir, removed at the end. Every run is started with
@@ -37,17 +39,24 @@ peak_kib() {
 # bytes; 123 is the longest record that converts whole.
 head -c 65536 "$(command -v objcopy)" > image.bin
 for len in 16 32 123; do objcopy -I binary -O srec --srec-len "$len" image.bin "R$len.HEX"; done
-# 100 MB of S1 records: the 16-byte records over and over (the addresses repeat, as when one long
-# dump of a 16-bit address space is taken many times), with one S0 and one S9.
+# 1 MB, 10 MB and 100 MB of S1 records: the 16-byte records over and over (the addresses repeat,
+# as when one long dump of a 16-bit address space is taken many times), with one S0 and one S9;
+# NAME.expected.bin is the image as often as its records are there.
 grep '^S1' R16.HEX > body.s1
-repeats=0
-{
-  grep '^S0' R16.HEX
-  size=0 body=$(stat -c %s body.s1)
-  while ((size < 100000000)); do cat body.s1; size=$((size + body)); repeats=$((repeats + 1)); done
-  grep '^S9' R16.HEX
-} > BIG.HEX
-for ((i = 0; i < repeats; i++)); do cat image.bin; done > BIG.expected.bin
+make_repeated() {
+  local stem=$1 least=$2 size=0 repeats=0 body
+  body=$(stat -c %s body.s1)
+  {
+    grep '^S0' R16.HEX
+    while ((size < least)); do cat body.s1; size=$((size + body)); repeats=$((repeats + 1)); done
+    grep '^S9' R16.HEX
+  } > "$stem.HEX"
+  for ((i = 0; i < repeats; i++)); do cat image.bin; done > "$stem.expected.bin"
+  echo "$repeats" > "$stem.repeats"
+}
+make_repeated M1 1000000
+make_repeated M10 10000000
+make_repeated BIG 100000000
 # Nothing at all: what is left is the start-up and the ending.
 : > EMPTY.HEX
 
@@ -58,10 +67,11 @@ field_of() {  # field_of CSV NAME COLUMN: a column of hyperfine's CSV (2 mean, 3
 }
 
 quoted=$(printf '%q' "$program")
-for stem in EMPTY R16 R32 R123 BIG; do
+for stem in EMPTY R16 R32 R123 M1 M10 BIG; do
   bytes=$(stat -c %s "$stem.HEX")
   # The checks, on one run of each: NAME.ZLT as bytes against objcopy's binary (and srec_cat's);
-  # on BIG, whose addresses repeat, against the image repeated as often as its records are.
+  # on M1, M10 and BIG, whose addresses repeat, against the image repeated as often as its
+  # records are.
   setsid -w "$program" "$stem" >/dev/null
   zlt=$(stat -c %s "$stem.ZLT")
   ./floor "$stem.HEX" "$stem.floor" "$zlt"
@@ -76,8 +86,8 @@ for stem in EMPTY R16 R32 R123 BIG; do
     objcopy -I srec -O binary "$stem.HEX" "$stem.objcopy.bin"
     srec_cat "$stem.HEX" "${srec_cat_options[@]}" -o "$stem.srec_cat.bin" -binary 2>/dev/null
     say "== $stem.HEX: $bytes bytes, $(grep -c '^S1' "$stem.HEX") S1 records; $stem.ZLT: $zlt bytes"
-    if [[ $stem == BIG ]]; then
-      say "  xxd -r -p BIG.ZLT = the image $repeats times: $(verdict BIG.zlt.bin BIG.expected.bin)"
+    if [[ -f $stem.expected.bin ]]; then
+      say "  xxd -r -p $stem.ZLT = the image $(cat "$stem.repeats") times: $(verdict "$stem.zlt.bin" "$stem.expected.bin")"
     else
       say "  xxd -r -p $stem.ZLT = objcopy's binary: $(verdict "$stem.zlt.bin" "$stem.objcopy.bin")"
     fi
@@ -87,7 +97,11 @@ for stem in EMPTY R16 R32 R123 BIG; do
 
   outputs="$stem.ZLT $stem.objcopy.bin $stem.srec_cat.bin $stem.cat $stem.dd $stem.floor"
   # In rounds, each of every command: see hyperfine_rounds.
-  if [[ $stem == BIG ]]; then runs=(--runs 1); rounds=7; else runs=(--warmup 1 --runs 10); rounds=5; fi
+  case $stem in
+    BIG) runs=(--runs 1); rounds=11 ;;
+    M10) runs=(--warmup 1 --runs 2); rounds=11 ;;
+    *) runs=(--warmup 1 --runs 3); rounds=21 ;;
+  esac
   commands=(
     -n srec2zlt "setsid -w $quoted $stem"
     -n cat "setsid -w cat $stem.HEX > $stem.cat"
@@ -116,15 +130,15 @@ for stem in EMPTY R16 R32 R123 BIG; do
     peak[objcopy]=$(peak_kib /dev/null objcopy -I srec -O binary "$stem.HEX" "$stem.objcopy.bin")
     peak[srec_cat]=$(peak_kib /dev/null srec_cat "$stem.HEX" "${srec_cat_options[@]}" -o "$stem.srec_cat.bin" -binary)
   fi
-  ours=$(field_of "$stem.csv" srec2zlt 4)
-  say "  hyperfine, $rounds rounds of ${runs[*]}, each run after rm of the outputs and sync (median of the rounds' medians):"
+  say "  hyperfine, $rounds rounds of ${runs[*]}, each run after rm of the outputs and sync (median of the rounds' medians; srec2zlt/this: the median of the rounds' ratios):"
   for name in "${names[@]}"; do
     median=$(field_of "$stem.csv" "$name" 4)
     rate=$(awk -v b="$bytes" -v t="$median" 'BEGIN { printf "%.2f", b / 1048576 / t }')
+    ratio=$(field_of "$stem.csv" "$name" 9)
     awk -v n="$name" -v m="$median" -v u="$(field_of "$stem.csv" "$name" 5)" -v s="$(field_of "$stem.csv" "$name" 6)" \
-        -v r="$rate" -v p="${peak[$name]}" -v a="$ours" \
-      'BEGIN { printf "    %-12s median %8.4f s (user %.4f, system %.4f)  %9s MiB/s  peak %7d KiB  srec2zlt/this %6.2f\n", n, m, u, s, r, p, a / m }' | report
-    row "$name" "$stem.HEX" "$bytes" "$(printf '%.6f' "$median")" "$rate" "${peak[$name]}"
+        -v r="$rate" -v p="${peak[$name]}" -v q="$ratio" \
+      'BEGIN { printf "    %-12s median %8.4f s (user %.4f, system %.4f)  %9s MiB/s  peak %7d KiB  srec2zlt/this %6.2f\n", n, m, u, s, r, p, q }' | report
+    row "$name" "$stem.HEX" "$bytes" "$(printf '%.6f' "$median")" "$rate" "${peak[$name]}" "$ratio"
   done
 done
 

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Times zlt2bin listing a 64 KiB and a 1 MiB image on a real terminal, in xterm 80x25 under Xvfb
 # and in tmux 80x25, each beside cat of a file of as many lines of the same shape ("XX nnn" CR LF):
-# what the terminal itself needs to show that many lines; and zlt2bin with its standard output on
-# /dev/null (no-listing), its reads and writes of the files alone. Checks NAME.bin against the image.
+# what the terminal itself needs to show that many lines; beside the floor, a program that makes
+# exactly the tool's file calls and nothing else (bench/zlt2bin_floor.cpp); and zlt2bin with its
+# standard output on /dev/null (no-listing). Checks NAME.bin against the image.
 # Usage: bench/terminal.sh [--csv] [path/to/zlt2bin]   (default: build/zlt2bin/zlt2bin)
 #   --csv  the report goes to standard error; standard output gets only CSV rows
-#          (name,input,input_bytes,median_s,mib_per_s,peak_kib), for a caller that tabulates.
-# BENCH_TERMINAL_ROUNDS (default 3) sets the rounds; each round runs every command once, in turn,
+#          (name,input,input_bytes,median_s,mib_per_s,peak_kib,tool_per_this), for a caller
+#          that tabulates; tool_per_this is the median of the rounds' ratios zlt2bin/this.
+# BENCH_TERMINAL_ROUNDS (default 5) sets the rounds; each round runs every command once, in turn,
 # inside the terminal (timed there by bash's `time`, from the start to the exit of the command).
 # Everything happens in a private temp dir, on an X server and a tmux server of the script's own.
 set -euo pipefail
@@ -14,11 +16,13 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=bench/needs.sh
 source "$root/bench/needs.sh"
 bench_arguments zlt2bin "$@"
-need Xvfb xterm tmux xxd od
-rounds=${BENCH_TERMINAL_ROUNDS:-3}
+need Xvfb xterm tmux xxd od g++
+rounds=${BENCH_TERMINAL_ROUNDS:-5}
 
 # shellcheck source=bench/common.sh
 source "$root/bench/common.sh"
+
+g++ -O2 -std=c++17 -o floor "$root/bench/zlt2bin_floor.cpp"
 
 # IMAGE.zlt as srec2zlt lays an image out (64 hex digits to a line, CR LF between lines), and
 # IMAGE.lines with the image's pair lines as cat shows them.
@@ -33,14 +37,17 @@ make_image() {
 make_image IMG64K 65536
 make_image IMG1M 1048576
 
-# The driver runs in the terminal: every round times each command on each image once.
+# The driver runs in the terminal: every round times each command on each image once. Every
+# command is timed in the same shape, a subshell whose first stage is the printf of the stem,
+# so that what the shell itself spends on a command falls on all of them alike.
 cat > driver.sh <<EOF
 TIMEFORMAT=%R
 for ((round = 1; round <= $rounds; round++)); do
   for image in IMG64K IMG1M; do
     { time (printf '%s\r' \$image | $(printf '%q' "$program")); } 2>> "times.zlt2bin.\$image"
-    { time cat \$image.lines; } 2>> "times.cat.\$image"
+    { time (printf '%s\r' \$image | cat \$image.lines); } 2>> "times.cat.\$image"
     { time (printf '%s\r' \$image | $(printf '%q' "$program") > /dev/null); } 2>> "times.no-listing.\$image"
+    { time (printf '%s\r' \$image | ./floor \$image.zlt \$image.floor); } 2>> "times.floor.\$image"
   done
 done
 touch driver.done
@@ -56,14 +63,17 @@ report_terminal() {
     bytes=$(stat -c %s "$image.zlt")
     ours=$(median "times.zlt2bin.$image")
     peer=$(median "times.cat.$image")
-    say "  $terminal $image ($(wc -l < "$image.lines") lines): zlt2bin $ours s, cat $peer s, $(awk -v a="$ours" -v b="$peer" 'BEGIN { printf "%.2f", a / b }') times cat; without the listing (standard output /dev/null) $(median "times.no-listing.$image") s"
-    for command in zlt2bin cat no-listing; do
+    floor=$(median "times.floor.$image")
+    say "  $terminal $image ($(wc -l < "$image.lines") lines): zlt2bin $ours s, cat $peer s, $(awk -v a="$ours" -v b="$peer" 'BEGIN { printf "%.2f", a / b }') times cat; the floor $floor s ($(awk -v a="$ours" -v b="$floor" 'BEGIN { printf "%.2f", a / b }') times); without the listing (standard output /dev/null) $(median "times.no-listing.$image") s"
+    for command in zlt2bin cat floor no-listing; do
       local t
       t=$(median "times.$command.$image")
-      row "$command" "$terminal:$image" "$bytes" "$t" "$(awk -v b="$bytes" -v t="$t" 'BEGIN { printf "%.1f", b / 1048576 / t }')" 0
+      paste -d/ "times.zlt2bin.$image" "times.$command.$image" | awk -F/ '{ print $1 / $2 }' > ratios
+      row "$command" "$terminal:$image" "$bytes" "$t" "$(awk -v b="$bytes" -v t="$t" 'BEGIN { printf "%.1f", b / 1048576 / t }')" 0 \
+        "$(median ratios)"
     done
     say "  $image.bin = the image: $(cmp -s "$image.bin" "$image.image" && echo OK || echo DIFF)"
-    rm -f "$image.bin"
+    rm -f "$image.bin" "$image.floor"
   done
   rm -f times.* driver.done
 }

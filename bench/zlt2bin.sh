@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Times zlt2bin on a 1 MiB ZLT file (standard input and output redirected) against a floor
-# program that makes the same read and write calls and nothing else (bench/zlt2bin_floor.cpp)
-# and against xxd -r -p, checks the output against xxd's, prints median times, throughput,
-# ratios and peak memory (on 1 MiB and 8 MiB inputs), and counts the system calls of a small
-# run under strace next to the numbers the loop should make.
+# Times zlt2bin on a 64 KiB and a 1 MiB image in srec2zlt's layout, standard input and output
+# redirected, against its floor: a program that makes exactly the tool's file calls and nothing
+# else (bench/zlt2bin_floor.cpp), the same with the listing's lines (floor+lines), and xxd -r -p.
+# Checks the output against xxd's, prints median times, throughput, ratios and peak memory (on
+# 1 MiB and 8 MiB images), and counts the system calls of a small run under strace next to the
+# numbers the loop should make.
 # Usage: bench/zlt2bin.sh [--csv] [path/to/zlt2bin]   (default: build/zlt2bin/zlt2bin)
 #   --csv  the report goes to standard error; standard output gets only CSV rows
-#          (name,input,input_bytes,median_s,mib_per_s,peak_kib), for a caller that tabulates.
+#          (name,input,input_bytes,median_s,mib_per_s,peak_kib,tool_per_this), for a caller
+#          that tabulates; tool_per_this is the median of the rounds' ratios zlt2bin/this.
 # Every run happens inside a private temp dir, removed at the end, and in a new session with no
 # controlling terminal (setsid), so that no run draws on the terminal the script was started from.
 set -euo pipefail
@@ -27,84 +29,89 @@ peak_kib() {
   tail -1 peak.txt
 }
 
-# A ZLT file of exactly SIZE bytes as srec2zlt writes it: random data bytes as 64 upper-case hex
-# digits to a line, lines ended by CR LF, the last line partial and without a line end.
-make_zlt() {
-  local size=$1 name=$2
-  local full=$((size / 66)) rest=$((size % 66))
-  ((rest >= 2 && rest % 2 == 0)) || { echo "cannot make a ZLT file of $size bytes" >&2; exit 1; }
-  head -c $((full * 32 + rest / 2)) /dev/urandom | xxd -p -u -c 32 | sed 's/$/\r/' | head -c -2 > "$name"
-  [[ $(stat -c %s "$name") == "$size" ]] || { echo "made $(stat -c %s "$name") bytes, not $size" >&2; exit 1; }
+# NAME.zlt as srec2zlt lays out an image of SIZE random bytes: 64 upper-case hex digits to a
+# line, lines ended by CR LF, the last one without; NAME.image holds the image, NAME.keys the
+# stem and Enter.
+make_image() {
+  local name=$1 size=$2
+  head -c "$size" /dev/urandom > "$name.image"
+  xxd -p -u -c 32 "$name.image" | sed 's/$/\r/' | head -c -2 > "$name.zlt"
+  printf '%s\r' "$name" > "$name.keys"
 }
-# The keys typed at the prompt: the stem and Enter.
-printf 'BENCH\r' > bench.keys
-printf 'GROWN\r' > grown.keys
-printf 'SMALL\r' > small.keys
+make_image IMG64K 65536
+make_image IMG1M 1048576
+make_image GROWN 8388608
 printf '' > empty.keys
-make_zlt 1048576 BENCH.zlt
-make_zlt 8388608 GROWN.zlt
-bytes=$(stat -c %s BENCH.zlt)
-data=$(xxd -r -p BENCH.zlt | wc -c)
-say "== BENCH.zlt: $bytes bytes ($(wc -l < BENCH.zlt) CR LF, $data data bytes, last line $(tail -c 40 BENCH.zlt | tr -d '\r' | tail -1 | wc -c) digits)"
 
-# The output checks: NAME.bin against xxd -r -p of the same file, and the floor's pair lines
-# against the tool's standard output after its prompt and the echoed stem.
-setsid -w "$program" < bench.keys > zlt2bin.out
-xxd -r -p BENCH.zlt > xxd.bin
-./floor BENCH.zlt floor.bin > floor.out
 verdict() { if cmp -s "$1" "$2"; then echo OK; else echo DIFF; fi; }
-say "  BENCH.bin = xxd -r -p BENCH.zlt: $(verdict BENCH.bin xxd.bin) ($(stat -c %s BENCH.bin) bytes)"
-say "  floor's output file = xxd -r -p BENCH.zlt: $(verdict floor.bin xxd.bin)"
-head_bytes=$(($(stat -c %s zlt2bin.out) - $(stat -c %s floor.out)))
-tail -c "$(stat -c %s floor.out)" zlt2bin.out > zlt2bin.lines
-say "  zlt2bin's standard output: $head_bytes bytes of prompt and echo ($(head -c "$head_bytes" zlt2bin.out | od -An -c -w1000 | tr -s ' ')...), then pair lines = floor's: $(verdict zlt2bin.lines floor.out)"
+field_of() {  # field_of CSV NAME COLUMN: a column of hyperfine's CSV (2 mean, 3 stddev, 4 median, 7 min, 8 max)
+  awk -F, -v name="$2" -v col="$3" 'NR > 1 && $1 == name { print $col }' "$1"
+}
 
 quoted=$(printf '%q' "$program")
-# In 5 rounds of 2 runs of each command: see hyperfine_rounds.
-hyperfine --runs 1 -n zlt2bin "setsid -w $quoted < bench.keys > /dev/null" >/dev/null 2>&1  # warm-up
-hyperfine_rounds bench.csv 5 --runs 2 \
-  -n zlt2bin "setsid -w $quoted < bench.keys > /dev/null" \
-  -n floor "setsid -w ./floor BENCH.zlt floor.bin > /dev/null" \
-  -n 'xxd -r -p' "setsid -w xxd -r -p BENCH.zlt > xxd.bin"
+for image in IMG64K IMG1M; do
+  bytes=$(stat -c %s "$image.zlt")
+  say "== $image.zlt: $bytes bytes ($(wc -l < "$image.zlt") CR LF, $(stat -c %s "$image.image") data bytes)"
+  # The output checks: NAME.bin against the image, and the floor's pair lines against the tool's
+  # standard output after its prompt and the echoed stem.
+  setsid -w "$program" < "$image.keys" > zlt2bin.out
+  ./floor --lines "$image.zlt" floor.bin > floor.out
+  say "  $image.bin = the image: $(verdict "$image.bin" "$image.image")"
+  say "  floor's output file = the image: $(verdict floor.bin "$image.image")"
+  head_bytes=$(($(stat -c %s zlt2bin.out) - $(stat -c %s floor.out)))
+  tail -c "$(stat -c %s floor.out)" zlt2bin.out > zlt2bin.lines
+  say "  zlt2bin's standard output: $head_bytes bytes of prompt and echo ($(head -c "$head_bytes" zlt2bin.out | od -An -c -w1000 | tr -s ' ')...), then pair lines = floor's: $(verdict zlt2bin.lines floor.out)"
 
-field_of() {  # field_of NAME COLUMN: a column of hyperfine's CSV (2 mean, 3 stddev, 4 median, 7 min, 8 max)
-  awk -F, -v name="$1" -v col="$2" 'NR > 1 && $1 == name { print $col }' bench.csv
-}
-declare -A peak
-peak[zlt2bin]=$(peak_kib bench.keys "$program")
-peak[floor]=$(peak_kib empty.keys ./floor BENCH.zlt floor.bin)
-peak['xxd -r -p']=$(peak_kib BENCH.zlt xxd -r -p)
-ours=$(field_of zlt2bin 4)
-say "  hyperfine, 5 rounds of 2 runs each, standard output to /dev/null (median of the rounds' medians):"
-for name in zlt2bin floor 'xxd -r -p'; do
-  median=$(field_of "$name" 4)
-  rate=$(awk -v b="$bytes" -v t="$median" 'BEGIN { printf "%.2f", b / 1048576 / t }')
-  awk -v n="$name" -v m="$median" -v s="$(field_of "$name" 3)" -v lo="$(field_of "$name" 7)" \
-      -v hi="$(field_of "$name" 8)" -v r="$rate" -v p="${peak[$name]}" \
-    'BEGIN { printf "    %-10s median %.4f s (sd %.4f, min %.4f, max %.4f)  %8s MiB/s  peak %6d KiB\n", n, m, s, lo, hi, r, p }' | report
-  row "$name" BENCH.zlt "$bytes" "$(printf '%.6f' "$median")" "$rate" "${peak[$name]}"
-done
-for other in floor 'xxd -r -p'; do
-  awk -v a="$ours" -v b="$(field_of "$other" 4)" -v n="$other" \
-    'BEGIN { printf "  ratio zlt2bin/%s = %.2f\n", n, a / b }' | report
+  # In rounds, each of every command: see hyperfine_rounds. The listing file is removed before
+  # each run into it, so that no run pays for emptying the last one's.
+  if [[ $image == IMG64K ]]; then runs=(--warmup 1 --runs 3); rounds=21; else runs=(--runs 1); rounds=11; fi
+  hyperfine --runs 1 -n zlt2bin "setsid -w $quoted < $image.keys > /dev/null" >/dev/null 2>&1  # warm-up
+  hyperfine_rounds "$image.csv" "$rounds" "${runs[@]}" \
+    -n zlt2bin --prepare true "setsid -w $quoted < $image.keys > /dev/null" \
+    -n 'zlt2bin>file' --prepare 'rm -f listing' "setsid -w $quoted < $image.keys > listing" \
+    -n floor --prepare true "setsid -w ./floor $image.zlt floor.bin" \
+    -n floor+lines --prepare true "setsid -w ./floor --lines $image.zlt floor.bin > /dev/null" \
+    -n 'xxd -r -p' --prepare true "setsid -w xxd -r -p $image.zlt > xxd.bin"
+
+  declare -A peak
+  peak[zlt2bin]=$(peak_kib "$image.keys" "$program")
+  peak['zlt2bin>file']=${peak[zlt2bin]}
+  peak[floor]=$(peak_kib empty.keys ./floor "$image.zlt" floor.bin)
+  peak[floor+lines]=$(peak_kib empty.keys ./floor --lines "$image.zlt" floor.bin)
+  peak['xxd -r -p']=$(peak_kib "$image.zlt" xxd -r -p)
+  say "  hyperfine, $rounds rounds of ${runs[*]} each, standard output to /dev/null or a file (median of the rounds' medians):"
+  for name in zlt2bin 'zlt2bin>file' floor floor+lines 'xxd -r -p'; do
+    median=$(field_of "$image.csv" "$name" 4)
+    rate=$(awk -v b="$bytes" -v t="$median" 'BEGIN { printf "%.2f", b / 1048576 / t }')
+    awk -v n="$name" -v m="$median" -v s="$(field_of "$image.csv" "$name" 3)" -v lo="$(field_of "$image.csv" "$name" 7)" \
+        -v hi="$(field_of "$image.csv" "$name" 8)" -v r="$rate" -v p="${peak[$name]}" \
+      'BEGIN { printf "    %-12s median %.4f s (sd %.4f, min %.4f, max %.4f)  %8s MiB/s  peak %6d KiB\n", n, m, s, lo, hi, r, p }' | report
+    row "$name" "$image.zlt" "$bytes" "$(printf '%.6f' "$median")" "$rate" "${peak[$name]}" "$(field_of "$image.csv" "$name" 9)"
+  done
+  # The median of the rounds' ratios zlt2bin/this, and those of the file run from them.
+  for ours in zlt2bin 'zlt2bin>file'; do
+    for other in floor floor+lines 'xxd -r -p'; do
+      awk -v a="$(field_of "$image.csv" "$ours" 9)" -v b="$(field_of "$image.csv" "$other" 9)" -v o="$ours" -v n="$other" \
+        'BEGIN { printf "  ratio %s/%s = %.3f (the median of the rounds)\n", o, n, b / a }' | report
+    done
+  done
 done
 
-# Memory must not grow with the input: the same run on 8 times the input.
-grown=$(stat -c %s GROWN.zlt)
-peak_grown=$(peak_kib grown.keys "$program")
-cmp -s GROWN.bin <(xxd -r -p GROWN.zlt) && grown_check=OK || grown_check=DIFF
-say "== peak memory of zlt2bin: ${peak[zlt2bin]} KiB on $bytes bytes, $peak_grown KiB on $grown bytes" \
-    "($(awk -v a="${peak[zlt2bin]}" -v b="$peak_grown" 'BEGIN { print (b - a <= 256 ? "flat" : "GROWS by " b - a " KiB") }'); GROWN.bin = xxd -r -p: $grown_check)"
-row zlt2bin GROWN.zlt "$grown" "" "" "$peak_grown"
+# Memory must not grow with the input: the 1 MiB image and 8 times as much.
+peak_small=$(peak_kib IMG1M.keys "$program")
+peak_grown=$(peak_kib GROWN.keys "$program")
+say "== peak memory of zlt2bin: $peak_small KiB on IMG1M.zlt, $peak_grown KiB on GROWN.zlt ($(stat -c %s GROWN.zlt) bytes)" \
+    "($(awk -v a="$peak_small" -v b="$peak_grown" 'BEGIN { print (b - a <= 256 ? "flat" : "GROWS by " b - a " KiB") }'); GROWN.bin = the image: $(verdict GROWN.bin GROWN.image))"
+row zlt2bin GROWN.zlt "$(stat -c %s GROWN.zlt)" "" "" "$peak_grown"
 
 # The system calls of a small run: 100 data bytes, 4 lines (3 of 64 digits, the last of 8).
 head -c 100 /dev/urandom | xxd -p -u -c 32 | sed 's/$/\r/' | head -c -2 > SMALL.zlt
+printf 'SMALL\r' > small.keys
 small=$(stat -c %s SMALL.zlt)
 pairs=$((small / 2))
 written=$(xxd -r -p SMALL.zlt | wc -c)
 setsid -w strace -f -qq -s 65536 -o small.trace -e trace=openat,read,write,pread64,pwrite64 \
   "$program" < small.keys > small.out
-setsid -w strace -f -c -o small.count "$program" < small.keys > /dev/null
 cmp -s SMALL.bin <(xxd -r -p SMALL.zlt) && small_check=OK || small_check=DIFF
 say "== system calls of zlt2bin on SMALL.zlt: $small bytes, $pairs pairs, $written data bytes (SMALL.bin: $small_check)"
 # The descriptors of the two files, from the trace of their opens (the last open of each).
@@ -138,6 +145,19 @@ read -r n s < <(count read 0 ', 1\) += [01]$' small.trace)
 check_line "read of 1 byte on standard input (stem + CR)" "$n" "$s" 6
 lines=$(grep -oE '[0-9A-F]{2} [0-9]{1,3} \\r\\n' loop.trace | wc -l || true)
 say "  pair lines in the writes on standard output: $lines (expected $written)"
-loader=$(($(grep -cE '^([0-9]+ +)?pread64\(' small.trace) - $(grep -cE '^([0-9]+ +)?pread64\(' loop.trace)))
-say "  strace -f -c, every system call of the run (its pread64 holds $loader of the loader's, made before the input opens):"
-sed 's/^/    /' small.count | report
+
+# The whole run's system calls, for the 64 KiB image with standard output to /dev/null, to a
+# file and to a pipe, and for the floor. Under strace every call takes far longer than it does
+# alone, so the listing's batches are bound by their 20 ms there, not by their size.
+for target in /dev/null file pipe; do
+  case $target in
+    /dev/null) setsid -w strace -f -c -o count.trace "$program" < IMG64K.keys > /dev/null ;;
+    file) rm -f listing; setsid -w strace -f -c -o count.trace "$program" < IMG64K.keys > listing ;;
+    pipe) setsid -w strace -f -c -o count.trace "$program" < IMG64K.keys | cat > /dev/null ;;
+  esac
+  say "  strace -f -c of zlt2bin on IMG64K.zlt, standard output to $target (setsid's own calls among them):"
+  sed 's/^/    /' count.trace | report
+done
+setsid -w strace -f -c -o count.trace ./floor IMG64K.zlt floor.bin
+say "  strace -f -c of the floor on IMG64K.zlt:"
+sed 's/^/    /' count.trace | report

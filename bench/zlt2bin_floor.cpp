@@ -1,10 +1,12 @@
-// The floor for timing zlt2bin: the same read and write calls on the same files and nothing
-// else. Per pair one pread of 2 bytes at the pair's position; per byte that decodes to 0..255
-// one pwrite of 1 byte at the next output position, its pair line gathered with the others and
-// written to standard output in writes of 3 KiB, as the tool gathers its listing. The
-// decoding is the tool's digit rule by table lookup; there is no prompt, no screen and no line
-// editor. The bench script compiles this with g++ -O2 into its temp dir.
-// Usage: zlt2bin_floor INPUT OUTPUT
+// The floor for timing zlt2bin: the tool's own file calls on the same files and nothing else.
+// Per pair one pread of 2 bytes at the pair's position; per byte that decodes to 0..255 one
+// pwrite of 1 byte at the next output position. The decoding is the tool's digit rule by table
+// lookup; there is no prompt, no screen, no line editor and no listing.
+//
+// With --lines it also writes each byte's pair line to standard output, the lines gathered into
+// writes of 64 KiB: the listing's own least cost, and the pair lines the bench checks the
+// tool's standard output against. The bench script compiles this with g++ -O2 into its temp dir.
+// Usage: zlt2bin_floor [--lines] INPUT OUTPUT
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -46,22 +48,25 @@ void writeAll(int fd, const char* data, size_t size) {
   }
 }
 
+constexpr size_t gatherBytes = 64 * 1024;
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s INPUT OUTPUT\n", argv[0]);
+  const bool listing = argc == 4 && std::strcmp(argv[1], "--lines") == 0;
+  if (argc != 3 && !listing) {
+    std::fprintf(stderr, "usage: %s [--lines] INPUT OUTPUT\n", argv[0]);
     return 2;
   }
-  const int in = ::open(argv[1], O_RDONLY | O_CLOEXEC);
-  const int out = ::open(argv[2], O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  const int in = ::open(argv[argc - 2], O_RDONLY | O_CLOEXEC);
+  const int out = ::open(argv[argc - 1], O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (in < 0 || out < 0) {
     std::perror("open");
     return 1;
   }
   static const Digits digits;
   static const Lines lines;
-  static char gathered[3 * 1024 + 16];
+  static char gathered[gatherBytes + 16];
   size_t used = 0;
   off_t readPos = 0;
   off_t writePos = 0;
@@ -78,23 +83,22 @@ int main(int argc, char** argv) {
     const unsigned char lo = upper(pair[1]);
     const int value = 16 * digits.value[hi] + digits.value[lo];
     if (value >= 0 && value <= 255) {
-      char line[16];
-      line[0] = static_cast<char>(hi);
-      line[1] = static_cast<char>(lo);
-      std::memcpy(line + 2, lines.number[value], static_cast<size_t>(lines.length[value]));
-      const size_t length = static_cast<size_t>(2 + lines.length[value]);
-      std::memcpy(gathered + used, line, length);
-      used += length;
-      if (used >= 3 * 1024) {
-        writeAll(STDOUT_FILENO, gathered, used);
-        used = 0;
-      }
       const unsigned char byte = static_cast<unsigned char>(value);
       if (::pwrite(out, &byte, 1, writePos) != 1) {
         std::perror("pwrite");
         return 1;
       }
       ++writePos;
+      if (listing) {
+        gathered[used] = static_cast<char>(hi);
+        gathered[used + 1] = static_cast<char>(lo);
+        std::memcpy(gathered + used + 2, lines.number[value], 8);
+        used += static_cast<size_t>(2 + lines.length[value]);
+        if (used >= gatherBytes) {
+          writeAll(STDOUT_FILENO, gathered, used);
+          used = 0;
+        }
+      }
     }
     readPos += 2;
   } while (!atEnd);

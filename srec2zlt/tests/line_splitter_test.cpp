@@ -70,6 +70,19 @@ struct LineCase {
 
 const std::string longLine = std::string(255, 'x');
 
+// Lines of every length from 0 to 70, each ended by a CR alone: their line ends fall at every
+// place of the 64-byte steps in which the splitter looks for them, and so do the block ends of
+// the splits.
+LineCase everyLength() {
+  LineCase c{"line ends at every place", "", {}};
+  for (std::size_t length = 0; length <= 70; ++length) {
+    std::string line(length, static_cast<char>('a' + length % 26));
+    c.input += line + "\r";
+    c.lines.push_back(std::move(line));
+  }
+  return c;
+}
+
 const LineCase lineCases[] = {
     {"empty file yields no line", "", {}},
     {"end of file ends the last line", "ab", {"ab"}},
@@ -101,6 +114,7 @@ const LineCase lineCases[] = {
                 "cd\r\nz",
      {longLine}},
     {"a CR LF in the skipped rest ends it", longLine + std::string(300, 'y') + "\r\nS1", {longLine, "S1"}},
+    everyLength(),
 };
 
 class LineSplitting : public ::testing::TestWithParam<LineCase> {};

@@ -126,10 +126,7 @@ void Dialogue::showFunctionKeyLine() {
 }
 
 void Dialogue::showPairLine(unsigned char hiChar, unsigned char loChar, int value) {
-  const char pair[2] = {static_cast<char>(hiChar), static_cast<char>(loChar)};
-  textOutput_.putText(std::string_view(pair, 2));
-  textOutput_.putText(numberItem(value));
-  textOutput_.newLine();
+  textOutput_.putPairLine(hiChar, loChar, value);
   flusher_.flushWhenDue();
 }
 

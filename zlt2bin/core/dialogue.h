@@ -48,6 +48,7 @@ class Dialogue {
 
   void clearScreen();
   StemAnswer askStem(KeySource& keys);
+  // The pair line of a byte to be written; value is 0..255.
   void showPairLine(unsigned char hiChar, unsigned char loChar, int value);
 
  private:

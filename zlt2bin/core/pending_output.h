@@ -4,7 +4,7 @@
 // one screen change, or many listing lines.
 #pragma once
 
-#include <string>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -12,45 +12,70 @@ namespace zlt2bin {
 
 enum class OutputTarget { Terminal, StandardOutput };
 
-struct OutputChunk {
-  OutputTarget target;
-  std::string bytes;
-};
-
 class PendingOutput {
  public:
   void toTerminal(std::string_view bytes) { append(OutputTarget::Terminal, bytes); }
   void toStandardOutput(std::string_view bytes) { append(OutputTarget::StandardOutput, bytes); }
 
-  // Forgets the bytes but keeps the chunks' storage, so a long run allocates nothing per pair.
+  // Room for up to `most` more bytes, to be written in place and kept for the target with
+  // commit(target, count): a listing line goes in without a copy of its own.
+  char* room(std::size_t most) {
+    if (size_ + most > bytes_.size()) bytes_.resize(2 * (size_ + most));
+    return bytes_.data() + size_;
+  }
+  void commit(OutputTarget target, std::size_t count) {
+    if (count == 0) return;
+    if (used_ == 0 || chunks_[used_ - 1].target != target) openChunk(target);
+    size_ += count;
+    chunks_[used_ - 1].end = size_;
+  }
+
+  // Forgets the bytes but keeps their storage, so a long run allocates nothing per pair.
   void clear() {
-    for (std::size_t i = 0; i < used_; ++i) chunks_[i].bytes.clear();
     used_ = 0;
     size_ = 0;
   }
 
   bool empty() const { return size_ == 0; }
   std::size_t size() const { return size_; }
+  bool holds(OutputTarget target) const {
+    for (std::size_t i = 0; i < used_; ++i) {
+      if (chunks_[i].target == target) return true;
+    }
+    return false;
+  }
 
   template <typename Send>
   void forEach(Send&& send) const {
-    for (std::size_t i = 0; i < used_; ++i) send(chunks_[i].target, std::string_view(chunks_[i].bytes));
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < used_; ++i) {
+      send(chunks_[i].target, std::string_view(bytes_.data() + begin, chunks_[i].end - begin));
+      begin = chunks_[i].end;
+    }
   }
 
  private:
+  // The bytes of a chunk end at `end` and begin where the one before ends.
+  struct Chunk {
+    OutputTarget target;
+    std::size_t end;
+  };
+
   void append(OutputTarget target, std::string_view bytes) {
     if (bytes.empty()) return;
-    size_ += bytes.size();
-    if (used_ == 0 || chunks_[used_ - 1].target != target) {
-      if (used_ == chunks_.size()) chunks_.push_back({target, {}});
-      chunks_[used_].target = target;
-      ++used_;
-    }
-    chunks_[used_ - 1].bytes.append(bytes);
+    std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+    commit(target, bytes.size());
   }
 
-  std::vector<OutputChunk> chunks_;
+  void openChunk(OutputTarget target) {
+    if (used_ == chunks_.size()) chunks_.push_back({target, size_});
+    chunks_[used_] = {target, size_};
+    ++used_;
+  }
+
+  std::vector<Chunk> chunks_;
   std::size_t used_ = 0;
+  std::vector<char> bytes_;
   std::size_t size_ = 0;
 };
 

@@ -25,6 +25,7 @@
 #include "screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "cp437.h"
 
@@ -32,6 +33,13 @@ namespace zlt2bin {
 namespace {
 
 constexpr int maxCounter = 255;  // cursorRow and cursorColumn are 8-bit counters
+// Rows 1 to R - 1 scroll by where they begin in the cells: they have this many rows to spare
+// behind them, and move back to the front only once those are used up.
+constexpr int spareRows = 64;
+
+std::size_t cellCount(int stride, int rows) {
+  return static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows + spareRows);
+}
 
 std::size_t appendNumber(char* buffer, std::size_t at, int number) {
   char digits[12];
@@ -85,14 +93,20 @@ Screen::Screen(int columns, int rows, TerminalKind kind, PendingOutput& out, boo
       kind_(kind),
       out_(out),
       stride_(columns_),
-      cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), ' ') {}
+      cells_(cellCount(columns_, rows_), ' ') {}
 
+// Row R is stored last, behind the region's rows and their spare ones.
 std::size_t Screen::indexOf(int row, int column) const {
-  return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(column - 1);
+  const int stored = row == rows_ ? rows_ - 1 + spareRows : regionStart_ + row - 1;
+  return static_cast<std::size_t>(stored) * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(column - 1);
 }
 
 std::vector<unsigned char>::iterator Screen::rowStart(int row) {
   return cells_.begin() + static_cast<std::ptrdiff_t>(indexOf(row, 1));
+}
+
+std::vector<unsigned char>::iterator Screen::rowEnd(int row) {
+  return rowStart(row) + stride_;
 }
 
 unsigned char Screen::cell(int row, int column) const {
@@ -103,20 +117,22 @@ unsigned char& Screen::at(int row, int column) {
   return cells_[indexOf(row, column)];
 }
 
-// The hidden part counts: a wider window would show it.
+// The hidden part counts: a wider window would show it. A row is blank when its first cell is
+// and every cell equals the one before it.
 bool Screen::bottomRowBlank() const {
-  const auto bottom = cells_.begin() + static_cast<std::ptrdiff_t>(indexOf(rows_, 1));
-  return std::all_of(bottom, cells_.end(), [](unsigned char code) { return code == ' '; });
+  const unsigned char* const bottom = cells_.data() + indexOf(rows_, 1);
+  const auto width = static_cast<std::size_t>(stride_);
+  return bottom[0] == ' ' && std::memcmp(bottom, bottom + 1, width - 1) == 0;
 }
 
 int Screen::usedWidth(int row) {
-  const auto start = std::make_reverse_iterator(rowStart(row + 1));
+  const auto start = std::make_reverse_iterator(rowEnd(row));
   const auto end = std::make_reverse_iterator(rowStart(row));
   return static_cast<int>(end - std::find_if(start, end, [](unsigned char code) { return code != ' '; }));
 }
 
 void Screen::dropHiddenPart(int row) {
-  if (stride_ > columns_) std::fill(rowStart(row) + columns_, rowStart(row + 1), ' ');
+  if (stride_ > columns_) std::fill(rowStart(row) + columns_, rowEnd(row), ' ');
 }
 
 void Screen::resize(int columns, int rows, bool sizeFromTerminal) {
@@ -135,14 +151,16 @@ void Screen::resize(int columns, int rows, bool sizeFromTerminal) {
   // that a scroll copies no more than it must.
   int stride = std::max(newColumns, usedWidth(rows_));
   for (int row = 1 + shift; row <= lastKept; ++row) stride = std::max(stride, usedWidth(row));
-  std::vector<unsigned char> cells(static_cast<std::size_t>(stride) * static_cast<std::size_t>(newRows), ' ');
+  std::vector<unsigned char> cells(cellCount(stride, newRows), ' ');
   const int width = std::min(stride_, stride);
   auto copyRow = [&](int from, int to) {
-    std::copy_n(rowStart(from), width, cells.begin() + static_cast<std::ptrdiff_t>(to - 1) * stride);
+    const int stored = to == newRows ? newRows - 1 + spareRows : to - 1;
+    std::copy_n(rowStart(from), width, cells.begin() + static_cast<std::ptrdiff_t>(stored) * stride);
   };
   for (int row = 1 + shift; row <= lastKept; ++row) copyRow(row, row - shift);
   copyRow(rows_, newRows);
   cells_ = std::move(cells);
+  regionStart_ = 0;
   stride_ = stride;
   columns_ = newColumns;
   rows_ = newRows;
@@ -161,7 +179,8 @@ void Screen::start() {
 
 void Screen::clear() {
   stride_ = columns_;
-  cells_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), ' ');
+  cells_.assign(cellCount(columns_, rows_), ' ');
+  regionStart_ = 0;
   draw("\x1b[0m\x1b[H\x1b[2J");
   shifted_ = false;
   terminalRow_ = terminalColumn_ = 1;
@@ -232,7 +251,59 @@ void Screen::tab() {
   } while ((cursorColumn_ - 1) % 8 != 0 && cursorColumn_ <= columns_);
 }
 
+namespace {
+
+// Printable ASCII: each of these codes is its own glyph's UTF-8.
+bool plainAscii(std::string_view codes) {
+  for (const char c : codes) {
+    if (c < ' ' || c > '~') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Printable ASCII that fits in the rest of the row (a pair, a number item): into its cells as
+// one block, the terminal cursor placed once.
+bool Screen::putPlainRun(std::string_view codes) {
+  const auto count = static_cast<int>(codes.size());
+  if (count == 0 || cursorColumn_ + count - 1 > columns_ || !plainAscii(codes)) return false;
+  std::memcpy(&at(cursorRow_, cursorColumn_), codes.data(), codes.size());
+  placeTerminalCursor(cursorRow_, cursorColumn_);
+  draw(codes);
+  noteGlyphWritten(cursorColumn_ + count - 1);
+  cursorColumn_ += count;
+  return true;
+}
+
+void Screen::putLine(std::string_view codes) {
+  if (putListingLine(codes)) return;
+  putText(codes);
+  newLine();
+}
+
+// What putText and newLine make of a line of printable ASCII shorter than a row, put out from
+// column 1 of the region's last row while line feeds move the rows (see scrollUp): the codes
+// and CR LF, the terminal's cursor where it was, on row R; the model's rows one up.
+bool Screen::putListingLine(std::string_view codes) {
+  const int last = lastScrollRow();
+  const auto count = static_cast<int>(codes.size());
+  if (!shifted_ || !bottomIsTerminals_ || regionOpen_ || cursorRow_ != last || cursorColumn_ != 1 ||
+      terminalRow_ != last || terminalColumn_ != 1 || count == 0 || count >= columns_ || !plainAscii(codes) ||
+      !bottomRowBlank()) {
+    return false;
+  }
+  std::memcpy(&at(last, 1), codes.data(), codes.size());
+  moveRegionUp();
+  char* const bytes = out_.room(codes.size() + 2);
+  std::memcpy(bytes, codes.data(), codes.size());
+  std::memcpy(bytes + codes.size(), "\r\n", 2);
+  out_.commit(OutputTarget::Terminal, codes.size() + 2);
+  return true;
+}
+
 void Screen::putText(std::string_view codes) {
+  if (putPlainRun(codes)) return;
   for (char c : codes) {
     const auto code = static_cast<unsigned char>(c);
     const int visibleColumn = std::min(cursorColumn_, columns_);
@@ -292,11 +363,26 @@ void Screen::newLine() {
   }
 }
 
+void Screen::moveRegionUp() {
+  shiftRegionRows();
+  ++scrolledRows_;
+}
+
+void Screen::shiftRegionRows() {
+  const int last = lastScrollRow();
+  if (regionStart_ < spareRows) {
+    ++regionStart_;
+  } else {
+    // The spare rows are used up: rows 2 to R - 1 move back to the front.
+    std::copy(rowStart(2), rowEnd(last), cells_.begin());
+    regionStart_ = 0;
+  }
+  std::fill(rowStart(last), rowEnd(last), ' ');
+}
+
 void Screen::scrollUp() {
   const int last = lastScrollRow();
-  std::copy(rowStart(2), rowStart(last + 1), rowStart(1));
-  std::fill(rowStart(last), rowStart(last + 1), ' ');
-  ++scrolledRows_;
+  moveRegionUp();
   if (last < 2) {  // a region of one row cannot be scrolled by the terminal: blank it
     blankRow(1);
     return;
@@ -356,7 +442,7 @@ void Screen::blankRowsFrom(int row) {
 }
 
 void Screen::blankRow(int row) {
-  std::fill(rowStart(row), rowStart(row + 1), ' ');
+  std::fill(rowStart(row), rowEnd(row), ' ');
   placeTerminalCursor(row, 1);
   draw("\x1b[2K");
 }
@@ -457,8 +543,9 @@ void Screen::plainLineFeed() {
     return;
   }
   // A line feed on the last row scrolls the whole screen, row R included.
-  std::copy(rowStart(2), rowStart(rows_ + 1), rowStart(1));
-  std::fill(rowStart(rows_), rowStart(rows_ + 1), ' ');
+  shiftRegionRows();
+  std::copy(rowStart(rows_), rowEnd(rows_), rowStart(lastScrollRow()));
+  std::fill(rowStart(rows_), rowEnd(rows_), ' ');
 }
 
 void Screen::followPlainText(std::string_view bytes) {

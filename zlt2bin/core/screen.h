@@ -11,6 +11,7 @@
 // "behind" the row (deferred wrap), so a full row is followed by exactly one line change.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,10 @@ class Screen {
   // glyph.
   void putText(std::string_view codes);
   void newLine();
+  // putText(codes), then newLine(): a pair line. In the listing's usual state (the last row of
+  // the region, the rows moved by line feeds) printable ASCII goes out with its line end as one
+  // block, the model's rows moved as newLine moves them.
+  void putLine(std::string_view codes);
 
   // Glyphs into cells of one row, control codes included as glyphs, clipped at column C; the
   // model cursor does not move.
@@ -84,6 +89,12 @@ class Screen {
   // Ends the bytes of one write: closes a scroll region opened in it, shows a cursor it hid and
   // puts the terminal cursor at the model's cursor. The flusher calls it before every write.
   void endWrite();
+  // Whether endWrite() has anything to do: a region, a shift or a hidden cursor to close, or the
+  // terminal cursor away from the model's. Cheap, for a caller that runs once a pair line.
+  bool writeOpen() const {
+    return regionOpen_ || shifted_ || cursorHidden_ ||
+           (!handedOver_ && (terminalRow_ != cursorRow_ || terminalColumn_ != std::min(cursorColumn_, columns_)));
+  }
   // Another program may have moved the terminal's cursor (standard output piped to this
   // terminal): the cursor is placed explicitly before the next cell is drawn.
   void forgetTerminalCursor() { terminalRow_ = terminalColumn_ = 0; }
@@ -104,11 +115,16 @@ class Screen {
  private:
   int lastScrollRow() const { return rows_ - 1; }
   std::size_t indexOf(int row, int column) const;
-  std::vector<unsigned char>::iterator rowStart(int row);  // rowStart(R + 1) is the end
+  std::vector<unsigned char>::iterator rowStart(int row);
+  std::vector<unsigned char>::iterator rowEnd(int row);
   unsigned char& at(int row, int column);
   int usedWidth(int row);  // the stored row up to its last non-blank cell, hidden part included
   void dropHiddenPart(int row);
   void putPrintable(unsigned char code);
+  bool putPlainRun(std::string_view codes);
+  bool putListingLine(std::string_view codes);
+  void moveRegionUp();     // rows 2 to R - 1 one row up, counted as scrolled
+  void shiftRegionRows();  // the same in the cells alone
   void tab();
   void blankRow(int row);
   void draw(std::string_view bytes);  // terminal bytes, part of the write being built
@@ -138,6 +154,7 @@ class Screen {
   // there), since the wider row would have had that text over it.
   int stride_;
   std::vector<unsigned char> cells_;
+  int regionStart_ = 0;  // where row 1 is stored, in rows: rows 1 to R - 1 follow it
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
   // Where the terminal's own cursor stands, 0 when unknown; saves a positioning per character.

@@ -20,6 +20,9 @@ class TextOutput {
 
   void putText(std::string_view codes);
   void newLine();
+  // The pair line of a written byte, as putText of the pair, putText of the number item of
+  // value (0..255) and newLine show it, put together in place: it runs for every byte.
+  void putPairLine(unsigned char hiChar, unsigned char loChar, int value);
 
  private:
   Screen& screen_;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -64,9 +65,26 @@ OpenResult openCreatingMissing(const std::string& path, int access, FileStep ope
 // What cutOutput() reaches from a signal handler: plain loads and stores that cannot tear.
 std::atomic<int> outputToCut{-1};
 std::atomic<std::int64_t> outputLength{0};
+// While lines go to a regular standard output unheld: NAME.bin's length once they are out (-1:
+// no such write), and standard output's offset before the write.
+std::atomic<std::int64_t> lengthOnceWritten{-1};
+std::atomic<std::int64_t> offsetBeforeWrite{0};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::int64_t>::is_always_lock_free);
 
+// The null device on Linux: the memory devices' major 1, minor 3.
+bool isNullDevice(const struct stat& status) {
+  return S_ISCHR(status.st_mode) && major(status.st_rdev) == 1 && minor(status.st_rdev) == 3;
+}
+
 }  // namespace
+
+OutputReader standardOutputReader() {
+  struct stat status {};
+  if (host::statusOf(STDOUT_FILENO, status) != 0) return OutputReader::Live;
+  if (S_ISREG(status.st_mode)) return OutputReader::RegularFile;
+  if (isNullDevice(status)) return OutputReader::NullDevice;
+  return OutputReader::Live;
+}
 
 std::string currentDirectory() {
   std::string directory(256, '\0');
@@ -102,28 +120,6 @@ OpenResult openOutput(const std::string& systemPath, const FileDescriptor& input
                           });
 }
 
-PairRead readPairAt(int fd, unsigned char (&pair)[2], off_t offset) {
-  // A read may return fewer bytes than remain (a network or FUSE file system, a signal): the
-  // rest is asked for again, so that only the end of the file makes the count short.
-  PairRead read;
-  while (read.got < 2) {
-    const ssize_t more = retryInterrupted([&] {
-      return ::pread(fd, pair + read.got, sizeof pair - static_cast<std::size_t>(read.got), offset + read.got);
-    });
-    if (more < 0) read.error = errno;
-    if (more <= 0) break;
-    read.got += static_cast<int>(more);
-  }
-  for (int i = read.got; i < 2; ++i) pair[i] = 0x00;
-  return read;
-}
-
-int writeByteAt(int fd, unsigned char byte, off_t offset) {
-  const ssize_t put = retryInterrupted([&] { return ::pwrite(fd, &byte, 1, offset); });
-  if (put == 1) return 0;
-  return put == 0 ? host::nothingWritten : errno;
-}
-
 void cutAtEveryEnding(int fd) {
   struct stat status {};
   // Devices and pipes have no length to cut. A file whose kind cannot be learnt is cut all the
@@ -134,13 +130,25 @@ void cutAtEveryEnding(int fd) {
 }
 
 void noteOutputLength(off_t length) {
-  outputLength.store(length, std::memory_order_relaxed);
+  outputLength.store(length);
+  lengthOnceWritten.store(-1);
+}
+
+void noteOutputLengthOnceWritten(off_t length) {
+  offsetBeforeWrite.store(::lseek(STDOUT_FILENO, 0, SEEK_CUR));
+  lengthOnceWritten.store(length);
 }
 
 int cutOutput() {
   const int fd = outputToCut.load();
   if (fd < 0) return 0;
-  const auto length = static_cast<off_t>(outputLength.load());
+  auto length = static_cast<off_t>(outputLength.load());
+  // A signal's handler runs once the write it came during has returned: the offset tells
+  // whether the lines went out (with O_APPEND too, where the write moves it to the end).
+  const std::int64_t onceWritten = lengthOnceWritten.load();
+  if (onceWritten >= 0 && ::lseek(STDOUT_FILENO, 0, SEEK_CUR) != offsetBeforeWrite.load()) {
+    length = static_cast<off_t>(onceWritten);
+  }
   const int savedErrno = errno;
   int outcome = 0;
   // A file no longer than the bytes written is not touched. When its length cannot be learnt

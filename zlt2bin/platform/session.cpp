@@ -18,10 +18,16 @@ namespace {
 
 // Listing lines are held no longer than this, so the listing still looks live.
 constexpr std::int64_t gatherNanoseconds = 20'000'000;
-// Nor do they gather past this many bytes: with the line that passes it and the write's closing
-// sequences the batch stays within PIPE_BUF (4096), which a pipe that polls writable takes
-// whole, so a Ctrl-C waits for at most one such write.
-constexpr std::size_t gatherBytes = std::size_t{3} * 1024;
+// Nor do they gather past this many bytes where someone may read them as they come: with the
+// line that passes it and the write's closing sequences the batch stays within PIPE_BUF (4096),
+// which a pipe that polls writable takes whole, so a Ctrl-C waits for at most one such write.
+constexpr std::size_t liveBatchBytes = std::size_t{3} * 1024;
+// Where nobody does, a batch is as large as makes the writes' own cost vanish.
+constexpr std::size_t unheldBatchBytes = std::size_t{64} * 1024;
+// A batch's pace is learnt from its first lines; after that it is looked at at least this
+// often, so that a pace that slows down is noticed soon.
+constexpr std::int64_t firstLinesToLook = 8;
+constexpr std::int64_t mostLinesToLook = 256;
 
 std::int64_t monotonicNanoseconds() {
   timespec now{};
@@ -48,6 +54,7 @@ class SystemOutput final : public OutputSender {
     while (::poll(&writable, 1, -1) < 0 && errno == EINTR) {
     }
   }
+  OutputReader standardOutputReader() override { return zlt2bin::standardOutputReader(); }
 };
 
 }  // namespace
@@ -57,8 +64,17 @@ OutputSender& systemOutput() {
   return output;
 }
 
+SystemFlusher::SystemFlusher(PendingOutput& out, Screen& screen, OutputSender& sender, const Redirection& redirected)
+    : out_(out),
+      screen_(screen),
+      sender_(sender),
+      redirected_(redirected),
+      reader_(redirected.output ? sender.standardOutputReader() : OutputReader::Live),
+      batchBytes_(reader_ == OutputReader::Live ? liveBatchBytes : unheldBatchBytes) {}
+
 void SystemFlusher::flush() {
   gathering_ = false;
+  linesToLook_ = 1;  // the next line begins a batch
   int columns = 0;
   int rows = 0;
   if (terminal::takeWindowChange(columns, rows)) screen_.resize(columns, rows);
@@ -74,8 +90,8 @@ void SystemFlusher::flush() {
   }
 }
 
-void SystemFlusher::flushWhenDue() {
-  if (terminal::windowChangePending() || terminal::continuedPending()) {
+void SystemFlusher::lookAgain() {
+  if (out_.size() >= batchBytes_ || terminal::windowChangePending() || terminal::continuedPending()) {
     flush();
     return;
   }
@@ -83,12 +99,31 @@ void SystemFlusher::flushWhenDue() {
   if (!gathering_) {
     gathering_ = true;
     gatheringSince_ = now;
+    linesGathered_ = 0;
+    linesToLook_ = linesApart_ = firstLinesToLook;
+    return;
   }
-  if (now - gatheringSince_ >= gatherNanoseconds || out_.size() >= gatherBytes) flush();
+  linesGathered_ += linesApart_;
+  const std::int64_t held = now - gatheringSince_;
+  if (held >= gatherNanoseconds) {
+    flush();
+    return;
+  }
+  // At the pace so far, half the time left is worth this many lines.
+  const std::int64_t perLine = std::max<std::int64_t>(1, held / linesGathered_);
+  linesToLook_ = linesApart_ = std::clamp<std::int64_t>((gatherNanoseconds - held) / 2 / perLine, 1, mostLinesToLook);
 }
 
 void SystemFlusher::send() {
   if (out_.empty()) return;
+  if (reader_ != OutputReader::Live && !out_.holds(OutputTarget::Terminal)) {
+    sendUnheld();
+  } else {
+    sendHeld();
+  }
+}
+
+void SystemFlusher::sendHeld() {
   bool targets[2] = {false, false};
   out_.forEach([&targets](OutputTarget target, std::string_view) { targets[static_cast<int>(target)] = true; });
   for (const OutputTarget target : {OutputTarget::Terminal, OutputTarget::StandardOutput}) {
@@ -98,6 +133,21 @@ void SystemFlusher::send() {
   // length and the terminal's state noted for it. A stop may still come: it neither cuts nor
   // ends, and its handler waits for the continue.
   const host::HeldSignals held(host::HeldSignals::Stops::LetThrough);
+  out_.forEach([this](OutputTarget target, std::string_view bytes) { sender_.send(target, bytes); });
+  out_.clear();
+  noteOutputLength(listedLength_);
+  tellTerminal();
+}
+
+// Lines for standard output alone, which nobody waits on: no wait and no signals held. The null
+// device takes every write whole at once and shows nobody anything, so its lines count as shown
+// from the write on; a regular file's offset tells a signal's cut whether the write was made.
+void SystemFlusher::sendUnheld() {
+  if (reader_ == OutputReader::NullDevice) {
+    noteOutputLength(listedLength_);
+  } else {
+    noteOutputLengthOnceWritten(listedLength_);
+  }
   out_.forEach([this](OutputTarget target, std::string_view bytes) { sender_.send(target, bytes); });
   out_.clear();
   noteOutputLength(listedLength_);

@@ -23,6 +23,8 @@ class OutputSender {
   // would not block (a pipe nobody reads, a terminal that lags), so that the send itself, made
   // with the ending signals held, cannot hold them back for good.
   virtual void waitUntilWritable(OutputTarget /*target*/) {}
+  // Who reads standard output as it comes; asked once, when it is redirected.
+  virtual OutputReader standardOutputReader() { return OutputReader::Live; }
 
  protected:
   ~OutputSender() = default;
@@ -37,31 +39,48 @@ OutputSender& systemOutput();
 // and continue it repaints the whole screen; after a window change the screen takes the new
 // size first.
 //
-// Listing lines gather for up to about 20 ms (or 3 KiB) and then go out together, each chunk
-// one write, with every signal but the stops held back meanwhile: a Ctrl-C ends the run only
-// between writes, when NAME.bin's cut length (noteListedLength) matches the lines shown. A
-// batch stays within PIPE_BUF and is sent only once its targets can take it, so the held
-// signals wait for one short write at most, also on a full pipe.
+// Listing lines gather for up to about 20 ms and then go out together, each chunk one write.
+// Where someone may read them as they come (the terminal, a pipe), a batch holds at most 3 KiB
+// and goes out with every signal but the stops held back: a Ctrl-C ends the run only between
+// writes, when NAME.bin's cut length (noteListedLength) matches the lines shown. Such a batch
+// stays within PIPE_BUF and is sent only once its targets can take it, so the held signals
+// wait for one short write at most, also on a full pipe. Where nobody does (a regular file,
+// /dev/null), a batch holds up to 64 KiB and goes out as it is, neither waited for nor held:
+// a signal's cut then learns from the file's offset whether the batch in flight went out.
+//
+// A batch is looked at once it begins and then only every so many lines: at the pace it has
+// kept, about half the time it has left. Only then is the clock read, and a window change or a
+// continue taken up.
 class SystemFlusher : public Flusher {
  public:
-  SystemFlusher(PendingOutput& out, Screen& screen, OutputSender& sender, const Redirection& redirected)
-      : out_(out), screen_(screen), sender_(sender), redirected_(redirected) {}
+  SystemFlusher(PendingOutput& out, Screen& screen, OutputSender& sender, const Redirection& redirected);
   void flush() override;
-  void flushWhenDue() override;
+  void flushWhenDue() override {
+    if (--linesToLook_ > 0 && out_.size() < batchBytes_) return;
+    lookAgain();
+  }
   // NAME.bin holds `length` bytes once the lines pending now are shown.
   void noteListedLength(std::int64_t length) { listedLength_ = length; }
 
  private:
+  void lookAgain();
   void send();
+  void sendHeld();
+  void sendUnheld();
   void tellTerminal();
 
   PendingOutput& out_;
   Screen& screen_;
   OutputSender& sender_;
   const Redirection& redirected_;
+  const OutputReader reader_;  // of standard output, when it is redirected; else Live
+  const std::size_t batchBytes_;
   std::int64_t listedLength_ = 0;
   bool gathering_ = false;
   std::int64_t gatheringSince_ = 0;  // monotonic nanoseconds
+  std::int64_t linesGathered_ = 0;   // since the first line of the batch, up to the last look
+  std::int64_t linesApart_ = 0;      // between the last look and the next
+  std::int64_t linesToLook_ = 1;     // lines still to come before the next look
 };
 
 struct Session {

@@ -25,7 +25,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -40,6 +42,7 @@
 #include "terminal_emulator.h"
 #include "terminal_runs.h"
 #include "test_files.h"
+#include "text_search.h"
 
 namespace zlt2bin {
 namespace {
@@ -1052,6 +1055,111 @@ TEST(ProgramHostFaults, InterruptedAndFailingCallsStillGiveTheWholeImage) {
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.standardOutput, answered("PROG") + (c.inputMissing ? "" : "41 65 \r\n42 66 \r\n"));
     EXPECT_EQ(box.bytesOf("PROG.bin"), c.inputMissing ? "" : "AB");
+  }
+}
+
+// The file calls of NAME.zlt and NAME.bin, from a trace of openat, pread64 and pwrite64: each
+// read as "read OFFSET COUNT = GOT", each write as "write OFFSET COUNT = PUT", in order. The
+// descriptors are those the last successful opens of the two names gave.
+std::vector<std::string> fileCallsOf(const std::string& trace) {
+  static const std::regex open(R"re(^openat\(.*"(.*/)?PROG\.(zlt|bin)", .*\) += ([0-9]+)$)re");
+  static const std::regex call(R"re(^(pread64|pwrite64)\(([0-9]+), ".*", ([0-9]+), ([0-9]+)\) += (-?[0-9]+)$)re");
+  std::string input;
+  std::string output;
+  std::vector<std::string> calls;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_match(line, m, open)) {
+      (m[2] == "zlt" ? input : output) = m[3];
+    } else if (std::regex_match(line, m, call) && (m[2] == input || m[2] == output)) {
+      const bool read = m[1] == "pread64";
+      if (read != (m[2] == input)) return {"a " + m[1].str() + " on the other file: " + line};
+      calls.push_back((read ? "read " : "write ") + m[4].str() + " " + m[3].str() + " = " + m[5].str());
+    }
+  }
+  return calls;
+}
+
+// The file calls are the decoding's own and nothing more: one positioned read of 2 bytes for
+// each pair, the last one short, and one positioned write of 1 byte for each byte written,
+// right after the read of its pair. A last pair that finds one byte asks once more for the
+// other, which is not there.
+TEST(ProgramFileCalls, OneReadOfTwoBytesForEachPairAndOneWriteOfOneByteForEachByte) {
+  if (!host::testing::straceWorks()) GTEST_SKIP() << "needs strace";
+  // Lines of 64 digits and CR LF, as srec2zlt writes them: each line end is a pair of its own.
+  std::string lines;
+  std::vector<std::string> lineCalls;
+  int written = 0;
+  for (int line = 0; line < 3; ++line) {
+    for (int pair = 0; pair < 32; ++pair) {
+      lines += "4F";
+      lineCalls.push_back("read " + std::to_string(lines.size() - 2) + " 2 = 2");
+      lineCalls.push_back("write " + std::to_string(written++) + " 1 = 1");
+    }
+    lines += "\r\n";
+    lineCalls.push_back("read " + std::to_string(lines.size() - 2) + " 2 = 2");
+  }
+  const std::string end = std::to_string(lines.size());
+  const std::string last = std::to_string(written);
+  struct Case {
+    const char* what;
+    std::string zlt;
+    std::vector<std::string> after;  // the calls after those of the lines
+  };
+  const Case cases[] = {
+      {"an even length", lines, {"read " + end + " 2 = 0"}},
+      {"an odd length",
+       lines + "4",
+       {"read " + end + " 2 = 1", "read " + std::to_string(lines.size() + 1) + " 1 = 0", "write " + last + " 1 = 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    box.put("PROG.zlt", c.zlt);
+    const fs::path trace = box.work().parent_path() / "trace";
+    const ChildEnd run =
+        box.run(behind(host::testing::straceTracing(trace.string(), "openat,pread64,pwrite64", {})), "PROG\r");
+    expectCleanExit(run);
+    std::vector<std::string> expected = lineCalls;
+    expected.insert(expected.end(), c.after.begin(), c.after.end());
+    EXPECT_EQ(fileCallsOf(readFile(trace).value_or("")), expected);
+  }
+}
+
+// With standard output a regular file the listing goes out in large writes with no signal held
+// back. A signal that ends the run while lines gather, or as a write of them returns, leaves
+// NAME.bin holding exactly the bytes whose pair lines reached the file. (Under strace each
+// batch is bound by its 20 ms, a few hundred lines.)
+TEST(ProgramHostFaults, ASignalLeavesTheBytesOfTheLinesInTheOutputFile) {
+  if (!host::testing::straceWorks()) GTEST_SKIP() << "needs strace";
+  struct Case {
+    const char* what;
+    std::string injection;  // the signal comes as the call begins and is handled as it returns
+    bool atWrite;           // at a write to standard output, else at a read of NAME.zlt
+    int signo;
+  };
+  const Case cases[] = {
+      // The first two writes are the prompt and the answered line; the third holds pair lines.
+      {"as the first write of lines returns", "write:signal=SIGTERM:when=3", true, SIGTERM},
+      {"as a later write of lines returns", "write:signal=SIGINT:when=5", true, SIGINT},
+      {"while lines gather", "pread64:signal=SIGHUP:when=5001", false, SIGHUP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    std::string zlt;
+    for (int pair = 0; pair < 8000; ++pair) zlt += "4F";
+    box.put("PROG.zlt", zlt);
+    box.put("PROG.bin", std::string(10000, 'x'));  // an older, longer image loses its tail
+    // Without a terminal (the run has a session of its own) every write goes to standard output.
+    const std::string traced = c.atWrite ? std::string() : (box / "PROG.zlt").string();
+    const ChildEnd run = box.run(behind(host::testing::straceInjecting(c.injection, traced)), "PROG\r");
+    EXPECT_EQ(run.signal, c.signo) << "exit status " << run.exitStatus;
+    const std::size_t linesShown = host::testing::countOf(run.standardOutput, "4F 79 \r\n");
+    EXPECT_GT(linesShown, 0u);
+    EXPECT_EQ(run.standardOutput.size(), answered("PROG").size() + 8 * linesShown) << "lines only in whole";
+    EXPECT_EQ(box.bytesOf("PROG.bin"), std::string(linesShown, '\x4F'));
   }
 }
 

@@ -7,9 +7,11 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "case_names.h"
+#include "pair_decoding.h"
 #include "text_output.h"
 
 namespace zlt2bin {
@@ -71,6 +73,34 @@ TEST_F(ScreenFixture, LineEndOnTheLastScrollRowScrollsRowsAboveButNeverTheBottom
   EXPECT_EQ(row(5), "bottom    ");
   EXPECT_EQ(screen.cursorRow(), 4);
   EXPECT_EQ(screen.cursorColumn(), 1);
+}
+
+// However many times the region scrolls (by line feeds while row R is blank, inside a region
+// while it is not, or the whole screen under plain text from the terminal), the rows hold the
+// last lines in order, and row R its own.
+TEST_F(ScreenFixture, RowsStayInOrderThroughManyScrolls) {
+  const auto line = [](int n) {
+    std::string text = "line " + std::to_string(n);
+    text.resize(10, ' ');
+    return text;
+  };
+  for (const char* bottom : {"", "bottom"}) {
+    SCOPED_TRACE(std::string("row R: \"") + bottom + "\"");
+    screen.clear();
+    screen.setBottomRow(bottom);
+    for (int n = 1; n <= 300; ++n) {
+      screen.putText(line(n).substr(0, 9));
+      screen.newLine();
+      for (int r = 1; r <= 3 && n >= 4; ++r) ASSERT_EQ(row(r), line(n - 3 + r)) << "after line " << n;
+      ASSERT_EQ(row(4), std::string(10, ' '));
+      ASSERT_EQ(row(5), (std::string(bottom) + std::string(10, ' ')).substr(0, 10));
+    }
+  }
+  screen.handOverToTerminal();
+  for (int n = 1; n <= 300; ++n) {
+    screen.followPlainText("\r\n" + line(n).substr(0, 9));
+    for (int r = 1; r <= 5 && n >= 5; ++r) ASSERT_EQ(row(r), line(n - 5 + r)) << "after plain line " << n;
+  }
 }
 
 struct CursorCase {
@@ -287,6 +317,80 @@ TEST(TextOutput, RedirectedStandardOutputGetsLineEndsAsCrLfAndDropsNul) {
   EXPECT_EQ(bytes, "3 0 A\r\nB\r\nC\r\n");
   EXPECT_EQ(screen.cursorRow(), 1);  // nothing reached the screen
 }
+
+// Everything pending, each chunk as its target and bytes.
+std::vector<std::pair<OutputTarget, std::string>> chunksOf(const PendingOutput& out) {
+  std::vector<std::pair<OutputTarget, std::string>> chunks;
+  out.forEach([&](OutputTarget target, std::string_view b) { chunks.emplace_back(target, b); });
+  return chunks;
+}
+
+struct PairLineCase {
+  const char* what;
+  int columns;
+  int rows;
+  bool redirected;
+  std::string bottomRow;  // what row R shows during the listing
+};
+
+class PairLines : public ::testing::TestWithParam<PairLineCase> {};
+
+// The pair line put together in place, and on the screen put out in one block in the listing's
+// usual state, makes the very cells, cursor and bytes that putText of the pair, putText of the
+// number item and newLine make: for digit pairs and for pairs with control codes, on screens
+// where the line fits and where it fills or passes the row, with row R blank or not.
+TEST_P(PairLines, AreWhatPutTextAndNewLineMakeOfThem) {
+  const PairLineCase& c = GetParam();
+  const Redirection redirected{c.redirected, false};
+  PendingOutput inPlaceOut;
+  PendingOutput textOut;
+  Screen inPlaceScreen(c.columns, c.rows, TerminalKind::Standard, inPlaceOut);
+  Screen textScreen(c.columns, c.rows, TerminalKind::Standard, textOut);
+  TextOutput inPlace(inPlaceScreen, inPlaceOut, redirected);
+  TextOutput text(textScreen, textOut, redirected);
+  for (Screen* screen : {&inPlaceScreen, &textScreen}) {
+    screen->start();
+    screen->clear();
+    screen->setBottomRow(c.bottomRow);
+  }
+  const std::string codes = "0123456789ABCDEF\r\n\t\a\x0b\x0c\x1c\x1d\x1e\x1f\x01:?@ ";
+  int lines = 0;
+  for (std::size_t i = 0; lines < 3 * c.rows + 40; ++i) {
+    const auto hi = static_cast<unsigned char>(codes[(i * 7) % codes.size()]);
+    const auto lo = static_cast<unsigned char>(codes[(i * 13 + i / 3) % codes.size()]);
+    const int value = decodePair(hi, lo);
+    if (value < 0 || value > 255) continue;
+    ++lines;
+    inPlace.putPairLine(hi, lo, value);
+    const char pair[2] = {static_cast<char>(hi), static_cast<char>(lo)};
+    text.putText(std::string_view(pair, 2));
+    text.putText(numberItem(value));
+    text.newLine();
+    // Writes end anywhere in the listing.
+    if (lines % 5 == 0) {
+      inPlaceScreen.endWrite();
+      textScreen.endWrite();
+    }
+    SCOPED_TRACE("line " + std::to_string(lines) + ", pair " + std::to_string(hi) + " " + std::to_string(lo));
+    ASSERT_EQ(chunksOf(inPlaceOut), chunksOf(textOut));
+    ASSERT_EQ(inPlaceScreen.cursorRow(), textScreen.cursorRow());
+    ASSERT_EQ(inPlaceScreen.cursorColumn(), textScreen.cursorColumn());
+    for (int row = 1; row <= c.rows; ++row) {
+      for (int column = 1; column <= c.columns; ++column) {
+        ASSERT_EQ(inPlaceScreen.cell(row, column), textScreen.cell(row, column)) << row << ", " << column;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PairLines,
+                         ::testing::Values(PairLineCase{"80 by 25", 80, 25, false, ""},
+                                           PairLineCase{"row R shown", 80, 25, false, "1       2"},
+                                           PairLineCase{"lines that fill the row", 6, 4, false, ""},
+                                           PairLineCase{"lines that pass the row", 4, 5, false, ""},
+                                           PairLineCase{"a region of one row", 10, 2, false, ""},
+                                           PairLineCase{"standard output", 80, 25, true, ""}),
+                         host::testing::caseName);
 
 TEST(NumberItemTest, SignPositionDigitsAndTrailingBlank) {
   EXPECT_EQ(numberItem(0), " 0 ");
