@@ -54,7 +54,7 @@ std::string askForStem(Session& session) {
   if (answer.ending == StemAnswer::Ending::Break) endOnBreak(session);
   if (answer.ending == StemAnswer::Ending::InputEnded) {
     // A read that failed is reported as what it is (EIO as a device error), not as the end.
-    const int readError = session.redirected.input ? session.standardInput.readError() : 0;
+    const int readError = session.redirected.input ? session.redirectedKeys.readError() : 0;
     endWithError(session, readError != 0 ? errorNumberFor(FileStep::Read, readError) : errorInputPastEnd,
                  CheckSite::Prompt);
   }
@@ -64,8 +64,8 @@ std::string askForStem(Session& session) {
 // Decodes NAME.zlt into NAME.bin, listing every byte. The byte goes to NAME.bin before its pair
 // line is shown, so every byte shown is in the file whenever the run stops, by SIGKILL too.
 void decodeOrEnd(Session& session) {
-  const int input = session.input.get();
-  const int output = session.output.get();
+  const int input = session.zltFile.get();
+  const int output = session.binFile.get();
   const auto readPair = [input](std::int64_t offset, unsigned char(&pair)[2]) {
     return readPairAt(input, pair, offset);
   };
@@ -83,7 +83,7 @@ void decodeOrEnd(Session& session) {
   if (outcome.failed == DecodingOutcome::Failed::Output) {
     // A failed write closes NAME.bin before the report, so it keeps every byte written.
     session.flusher.flush();
-    cutAndClose(session.output);
+    cutAndClose(session.binFile);
     endWithError(session, errorNumberFor(FileStep::Write, outcome.error), CheckSite::WriteByte);
   }
 }
@@ -104,11 +104,11 @@ int main() {
   session.dialogue.clearScreen();
   const std::string stem = askForStem(session);
 
-  session.input = openOrEnd(session, openInput(systemPathOrEnd(session, stem + ".zlt", CheckSite::OpenInput)),
-                            CheckSite::OpenInput);
+  session.zltFile = openOrEnd(session, openInput(systemPathOrEnd(session, stem + ".zlt", CheckSite::OpenInput)),
+                              CheckSite::OpenInput);
   const std::string outputPath = systemPathOrEnd(session, stem + ".bin", CheckSite::OpenOutput);
-  session.output = openOrEnd(session, openOutput(outputPath, session.input), CheckSite::OpenOutput);
-  cutAtEveryEnding(session.output.get());
+  session.binFile = openOrEnd(session, openOutput(outputPath, session.zltFile), CheckSite::OpenOutput);
+  cutAtEveryEnding(session.binFile.get());
 
   terminal::startListing();
   decodeOrEnd(session);

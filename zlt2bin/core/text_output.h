@@ -16,8 +16,6 @@ class TextOutput {
   TextOutput(Screen& screen, PendingOutput& out, const Redirection& redirected)
       : screen_(screen), out_(out), redirected_(redirected) {}
 
-  bool outputRedirected() const { return redirected_.output; }
-
   void putText(std::string_view codes);
   void newLine();
   // The pair line of a written byte, as putText of the pair, putText of the number item of

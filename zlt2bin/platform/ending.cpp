@@ -29,8 +29,8 @@ void writePlainText(Session& session, std::string_view text) {
 // Every ending after NAME.bin is open cuts it to the bytes written, so an older, longer file
 // never keeps its tail behind the new image.
 void closeFiles(Session& session) {
-  session.input.close();
-  cutAndClose(session.output);
+  session.zltFile.close();
+  cutAndClose(session.binFile);
 }
 
 // The closing prompt's pause before the waiting keys are discarded: keys typed until then do
@@ -86,11 +86,11 @@ void endNormally(Session& session) {
   if (int error = cutOutput(); error != 0) {
     endWithError(session, errorNumberFor(FileStep::Close, error), CheckSite::CloseOutput);
   }
-  if (int error = session.input.close(); error != 0) {
+  if (int error = session.zltFile.close(); error != 0) {
     endWithError(session, errorNumberFor(FileStep::Close, error), CheckSite::CloseInput);
   }
   stopCutting();
-  if (int error = session.output.close(); error != 0) {
+  if (int error = session.binFile.close(); error != 0) {
     endWithError(session, errorNumberFor(FileStep::Close, error), CheckSite::CloseOutput);
   }
   finish();

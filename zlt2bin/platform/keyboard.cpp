@@ -61,7 +61,7 @@ unsigned char TerminalKeys::typedAhead(unsigned char byte) {
 }
 
 bool TerminalKeys::readByte(int timeoutMilliseconds) {
-  const int fd = terminal::keyboardFd();
+  const int fd = terminal::descriptor();
   if (fd < 0) return false;
   if (!typeAheadTaken_) {
     typeAhead_ = terminal::takeTypeAhead();

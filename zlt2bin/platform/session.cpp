@@ -46,7 +46,7 @@ class SystemOutput final : public OutputSender {
     }
   }
   void waitUntilWritable(OutputTarget target) override {
-    const int fd = target == OutputTarget::Terminal ? terminal::keyboardFd() : STDOUT_FILENO;
+    const int fd = target == OutputTarget::Terminal ? terminal::descriptor() : STDOUT_FILENO;
     if (fd < 0) return;
     pollfd writable{fd, POLLOUT, 0};
     // A signal's handler runs meanwhile (a fatal one ends the run here, before the batch is

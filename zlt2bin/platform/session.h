@@ -96,16 +96,16 @@ struct Session {
   // references to the parts above it: a part moved above what it refers to would keep a
   // reference to a part not yet built, and no compiler says so.
   PendingOutput out;
-  Screen screen;          // writes into out
-  TextOutput textOutput;  // into screen or out
-  SystemFlusher flusher;  // sends out, reads screen's cursor, resizes it
-  Dialogue dialogue;      // uses screen, textOutput, flusher
-  TerminalKeys keyboard;  // flushes through flusher
-  RedirectedKeys standardInput;
-  FileDescriptor input;
-  FileDescriptor output;
+  Screen screen;                  // writes into out
+  TextOutput textOutput;          // into screen or out
+  SystemFlusher flusher;          // sends out, reads screen's cursor, resizes it
+  Dialogue dialogue;              // uses screen, textOutput, flusher
+  TerminalKeys keyboard;          // flushes through flusher
+  RedirectedKeys redirectedKeys;  // the keys when standard input is not the console
+  FileDescriptor zltFile;         // NAME.zlt, once open
+  FileDescriptor binFile;         // NAME.bin, once open
 
-  KeySource& keys() { return redirected.input ? static_cast<KeySource&>(standardInput) : keyboard; }
+  KeySource& keys() { return redirected.input ? static_cast<KeySource&>(redirectedKeys) : keyboard; }
 };
 
 }  // namespace zlt2bin

@@ -358,7 +358,7 @@ void writeToTerminal(std::string_view bytes) {
   (void)host::writeAll(state.fd, bytes.data(), bytes.size());
 }
 
-int keyboardFd() {
+int descriptor() {
   return state.fd;
 }
 

@@ -89,7 +89,9 @@ void restore();
 
 // Dropped (and the screen marked for a repaint) while the terminal is not the process's.
 void writeToTerminal(std::string_view bytes);
-int keyboardFd();  // -1 without a terminal
+// The terminal's one descriptor: the keys are read from it and the screen written to it; -1
+// without a terminal.
+int descriptor();
 void discardWaitingKeys();
 
 }  // namespace zlt2bin::terminal

@@ -516,9 +516,11 @@ TEST_F(TmuxSituations, InAPipelineIntoAPagerWithTheStemTypedThePagerHasTheTermin
   shell->line("MANY");
   ASSERT_TRUE(shell->waitFor([&] { return shell->rows()[10] == "4F 79"; })) << shell->screen();
   ASSERT_TRUE(shell->waitFor([&] { return nameBinComplete(dir.path() / "MANY.bin", 500); }));
-  // Every line of less's page starts in column 1: no staircase of an output left raw.
+  // Every line of less's page starts in column 1: no staircase of an output left raw. (The
+  // first row is the prompt's line, unless the two programs' first drawing met on it: both
+  // share the terminal as the run starts.)
   const std::vector<std::string> rows = shell->rows();
-  EXPECT_EQ(rows[0].rfind(std::string(prompt), 0), 0u) << shell->screen();
+  EXPECT_TRUE(rows[0].empty() || rows[0].rfind(std::string(prompt), 0) == 0) << shell->screen();
   for (std::size_t row = 1; row < 24; ++row) EXPECT_EQ(rows[row], "4F 79") << "row " << row << "\n" << shell->screen();
   shell->type("q");
   ASSERT_TRUE(shell->waitFor([&] { return shell->atPrompt(); })) << shell->screen();
