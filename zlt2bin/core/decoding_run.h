@@ -1,6 +1,6 @@
 // The decoding loop of a run: NAME.zlt paired by position into the bytes of NAME.bin. The
 // program, its tests and the fuzz target all run this one loop; what reads a pair and what
-// becomes of a decoded byte are theirs to give. No system calls here.
+// becomes of a decoded byte are theirs to give.
 #pragma once
 
 #include <cstdint>

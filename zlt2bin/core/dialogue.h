@@ -1,6 +1,6 @@
 // The dialogue of a run: clearing the screen, asking for the file name stem with the line
-// editor, and the pair line shown for every written byte. No system calls here: keys come
-// from a KeySource and output goes through PendingOutput, sent by a Flusher after each step.
+// editor, and the pair line shown for every written byte. Keys come from a KeySource and
+// output goes through PendingOutput, sent by a Flusher after each step.
 #pragma once
 
 #include <optional>

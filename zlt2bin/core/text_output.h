@@ -1,5 +1,5 @@
 // Where `putText` and `newLine` put their text: into the screen, or, when standard output is
-// redirected, as bytes onto standard output. No system calls here.
+// redirected, as bytes onto standard output.
 #pragma once
 
 #include <string>
