@@ -297,7 +297,8 @@ bool Screen::putListingLine(std::string_view codes) {
   moveRegionUp();
   char* const bytes = out_.room(codes.size() + 2);
   std::memcpy(bytes, codes.data(), codes.size());
-  std::memcpy(bytes + codes.size(), "\r\n", 2);
+  bytes[codes.size()] = '\r';
+  bytes[codes.size() + 1] = '\n';
   out_.commit(OutputTarget::Terminal, codes.size() + 2);
   return true;
 }
