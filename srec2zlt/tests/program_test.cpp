@@ -550,9 +550,11 @@ TEST_F(Program, SecondRunOnTheSameOutputIsRefused) {
   ASSERT_TRUE(pollUntil([&] { return readFileOrEmpty(dir / "PROG.ZLT").size() >= 10240; }));
   const std::string meanwhile = readFileOrEmpty(dir / "PROG.ZLT");
   // The first run holds both kinds of lock, so that a holder of either kind would be refused.
+  // (/proc/locks names a file by device and inode, and a lock that a leftover process holds on a
+  // deleted file can show under a number used again: at least one of each, then.)
   const std::vector<std::string> kinds = host::testing::locksOn(dir / "PROG.ZLT");
-  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "OFDLCK"), 1);
-  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "FLOCK"), 1);
+  EXPECT_GE(std::count(kinds.begin(), kinds.end(), "OFDLCK"), 1);
+  EXPECT_GE(std::count(kinds.begin(), kinds.end(), "FLOCK"), 1);
 
   // The second run opens the same named pipe and would empty the same NAME.ZLT.
   const ChildEnd second = runProgram(dir.path(), {"PROG"});

@@ -1207,9 +1207,11 @@ TEST(ProgramHostFaults, SecondRunOnTheSameOutputIsRefused) {
   }));
   const std::optional<std::string> meanwhile = box.bytesOf("PROG.bin");
   // The first run holds both kinds of lock, so that a holder of either kind would be refused.
+  // (/proc/locks names a file by device and inode, and a lock that a leftover process holds on a
+  // deleted file can show under a number used again: at least one of each, then.)
   const std::vector<std::string> kinds = host::testing::locksOn((box / "PROG.bin").string());
-  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "OFDLCK"), 1);
-  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "FLOCK"), 1);
+  EXPECT_GE(std::count(kinds.begin(), kinds.end(), "OFDLCK"), 1);
+  EXPECT_GE(std::count(kinds.begin(), kinds.end(), "FLOCK"), 1);
 
   const ChildEnd second = box.zlt2bin("PROG\r");
   expectCleanExit(second);
