@@ -39,21 +39,38 @@ make_image IMG1M 1048576
 
 # The driver runs in the terminal: every round times each command on each image once. Every
 # command is timed in the same shape, a subshell whose first stage is the printf of the stem,
-# so that what the shell itself spends on a command falls on all of them alike.
+# so that what the shell itself spends on a command falls on all of them alike. Before each one
+# the driver waits until the terminal has shown all that came before (it answers a device
+# attributes request only once it has taken in every byte ahead of it), so that no command
+# shares the terminal with the drawing of the last one's lines. Each time is real, user and
+# system seconds.
 cat > driver.sh <<EOF
-TIMEFORMAT=%R
+TIMEFORMAT='%R %U %S'
+caught_up() {
+  local mode
+  mode=\$(stty -g)
+  stty raw -echo min 0 time 50
+  printf '\\033[c'
+  IFS= read -r -d c _ || true
+  stty "\$mode"
+}
 for ((round = 1; round <= $rounds; round++)); do
   for image in IMG64K IMG1M; do
-    { time (printf '%s\r' \$image | $(printf '%q' "$program")); } 2>> "times.zlt2bin.\$image"
-    { time (printf '%s\r' \$image | cat \$image.lines); } 2>> "times.cat.\$image"
-    { time (printf '%s\r' \$image | $(printf '%q' "$program") > /dev/null); } 2>> "times.no-listing.\$image"
-    { time (printf '%s\r' \$image | ./floor \$image.zlt \$image.floor); } 2>> "times.floor.\$image"
+    caught_up; { time (printf '%s\r' \$image | $(printf '%q' "$program")); } 2>> "times.zlt2bin.\$image"
+    caught_up; { time (printf '%s\r' \$image | cat \$image.lines); } 2>> "times.cat.\$image"
+    caught_up; { time (printf '%s\r' \$image | $(printf '%q' "$program") > /dev/null); } 2>> "times.no-listing.\$image"
+    caught_up; { time (printf '%s\r' \$image | ./floor \$image.zlt \$image.floor); } 2>> "times.floor.\$image"
   done
 done
 touch driver.done
 EOF
 
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# median FILE [COLUMN]: the median of a column of the driver's times (1 real, the default;
+# 4 user + system).
+median() {
+  awk -v c="${2:-1}" '{ print c == 4 ? $2 + $3 : $c }' "$1" | sort -n |
+    awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 
 # report_terminal NAME: the medians of the driver's times in that terminal, as report and rows.
 report_terminal() {
@@ -68,10 +85,13 @@ report_terminal() {
     for command in zlt2bin cat floor no-listing; do
       local t
       t=$(median "times.$command.$image")
-      paste -d/ "times.zlt2bin.$image" "times.$command.$image" | awk -F/ '{ print $1 / $2 }' > ratios
+      paste -d' ' "times.zlt2bin.$image" "times.$command.$image" | awk '{ print $1 / $4 }' > ratios
       row "$command" "$terminal:$image" "$bytes" "$t" "$(awk -v b="$bytes" -v t="$t" 'BEGIN { printf "%.1f", b / 1048576 / t }')" 0 \
         "$(median ratios)"
     done
+    # What the terminal's drawing of the lines takes from the run beside its own work shows in
+    # the real time only; the processor time (user + system) is the tool's own.
+    say "  $terminal $image processor time (user + system): zlt2bin $(median "times.zlt2bin.$image" 4) s, the floor $(median "times.floor.$image" 4) s"
     say "  $image.bin = the image: $(cmp -s "$image.bin" "$image.image" && echo OK || echo DIFF)"
     rm -f "$image.bin" "$image.floor"
   done
