@@ -21,7 +21,7 @@ constexpr std::int64_t gatherNanoseconds = 20'000'000;
 // Nor do they gather past this many bytes where someone may read them as they come: with the
 // line that passes it and the write's closing sequences the batch stays within PIPE_BUF (4096),
 // which a pipe that polls writable takes whole, so a Ctrl-C waits for at most one such write.
-constexpr std::size_t liveBatchBytes = std::size_t{3} * 1024;
+constexpr std::size_t liveBatchBytes = 3840;
 // Where nobody does, a batch is as large as makes the writes' own cost vanish.
 constexpr std::size_t unheldBatchBytes = std::size_t{64} * 1024;
 // A batch's pace is learnt from its first lines; after that it is looked at at least this
