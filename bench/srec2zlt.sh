@@ -16,7 +16,9 @@
 # Everything happens in a private temp dir, removed at the end. Every run is started with
 # setsid -w, so that srec2zlt finds no terminal to show its title line on, and before every
 # timed run the outputs of the last one are removed and written back (rm, sync), so that no run
-# pays for emptying or writing back another run's output.
+# pays for emptying or writing back another run's output, and the input is read once (cat), so
+# that every run finds it in the page cache: a virtual machine may drop cached pages at any
+# time, and the first command of a round would otherwise read them back from the disk.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=bench/needs.sh
@@ -116,8 +118,9 @@ for stem in EMPTY R16 R32 R123 M1 M10 BIG; do
       -n srec_cat "setsid -w srec_cat $stem.HEX ${srec_cat_options[*]} -o $stem.srec_cat.bin -binary 2>/dev/null"
     )
   fi
-  [[ $stem == BIG ]] && hyperfine --runs 1 --prepare "rm -f $outputs; sync" "${commands[@]}" >/dev/null 2>&1  # warm-up
-  hyperfine_rounds "$stem.csv" "$rounds" "${runs[@]}" --prepare "rm -f $outputs; sync" "${commands[@]}"
+  prepare="rm -f $outputs; sync; cat $stem.HEX > /dev/null"
+  [[ $stem == BIG ]] && hyperfine --runs 1 --prepare "$prepare" "${commands[@]}" >/dev/null 2>&1  # warm-up
+  hyperfine_rounds "$stem.csv" "$rounds" "${runs[@]}" --prepare "$prepare" "${commands[@]}"
 
   declare -A peak
   peak[srec2zlt]=$(peak_kib /dev/null "$program" "$stem")
@@ -130,7 +133,7 @@ for stem in EMPTY R16 R32 R123 M1 M10 BIG; do
     peak[objcopy]=$(peak_kib /dev/null objcopy -I srec -O binary "$stem.HEX" "$stem.objcopy.bin")
     peak[srec_cat]=$(peak_kib /dev/null srec_cat "$stem.HEX" "${srec_cat_options[@]}" -o "$stem.srec_cat.bin" -binary)
   fi
-  say "  hyperfine, $rounds rounds of ${runs[*]}, each run after rm of the outputs and sync (median of the rounds' medians; srec2zlt/this: the median of the rounds' ratios):"
+  say "  hyperfine, $rounds rounds of ${runs[*]}, each run after rm of the outputs, sync and cat of the input (median of the rounds' medians; srec2zlt/this: the median of the rounds' ratios):"
   for name in "${names[@]}"; do
     median=$(field_of "$stem.csv" "$name" 4)
     rate=$(awk -v b="$bytes" -v t="$median" 'BEGIN { printf "%.2f", b / 1048576 / t }')

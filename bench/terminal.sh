@@ -42,8 +42,9 @@ make_image IMG1M 1048576
 # so that what the shell itself spends on a command falls on all of them alike. Before each one
 # the driver waits until the terminal has shown all that came before (it answers a device
 # attributes request only once it has taken in every byte ahead of it), so that no command
-# shares the terminal with the drawing of the last one's lines. Each time is real, user and
-# system seconds.
+# shares the terminal with the drawing of the last one's lines; and it reads NAME.zlt, so that
+# each finds it in the page cache (a virtual machine may drop cached pages at any time). Each
+# time is real, user and system seconds.
 cat > driver.sh <<EOF
 TIMEFORMAT='%R %U %S'
 caught_up() {
@@ -53,6 +54,7 @@ caught_up() {
   printf '\\033[c'
   IFS= read -r -d c _ || true
   stty "\$mode"
+  cat \$image.zlt > /dev/null
 }
 for ((round = 1; round <= $rounds; round++)); do
   for image in IMG64K IMG1M; do

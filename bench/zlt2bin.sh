@@ -63,15 +63,18 @@ for image in IMG64K IMG1M; do
   say "  zlt2bin's standard output: $head_bytes bytes of prompt and echo ($(head -c "$head_bytes" zlt2bin.out | od -An -c -w1000 | tr -s ' ')...), then pair lines = floor's: $(verdict zlt2bin.lines floor.out)"
 
   # In rounds, each of every command: see hyperfine_rounds. The listing file is removed before
-  # each run into it, so that no run pays for emptying the last one's.
+  # each run into it, so that no run pays for emptying the last one's, and NAME.zlt is read
+  # before every run, so that each finds it in the page cache (a virtual machine may drop
+  # cached pages at any time).
+  cached="cat $image.zlt > /dev/null"
   if [[ $image == IMG64K ]]; then runs=(--warmup 1 --runs 3); rounds=21; else runs=(--runs 1); rounds=11; fi
   hyperfine --runs 1 -n zlt2bin "setsid -w $quoted < $image.keys > /dev/null" >/dev/null 2>&1  # warm-up
   hyperfine_rounds "$image.csv" "$rounds" "${runs[@]}" \
-    -n zlt2bin --prepare true "setsid -w $quoted < $image.keys > /dev/null" \
-    -n 'zlt2bin>file' --prepare 'rm -f listing' "setsid -w $quoted < $image.keys > listing" \
-    -n floor --prepare true "setsid -w ./floor $image.zlt floor.bin" \
-    -n floor+lines --prepare true "setsid -w ./floor --lines $image.zlt floor.bin > /dev/null" \
-    -n 'xxd -r -p' --prepare true "setsid -w xxd -r -p $image.zlt > xxd.bin"
+    -n zlt2bin --prepare "$cached" "setsid -w $quoted < $image.keys > /dev/null" \
+    -n 'zlt2bin>file' --prepare "rm -f listing; $cached" "setsid -w $quoted < $image.keys > listing" \
+    -n floor --prepare "$cached" "setsid -w ./floor $image.zlt floor.bin" \
+    -n floor+lines --prepare "$cached" "setsid -w ./floor --lines $image.zlt floor.bin > /dev/null" \
+    -n 'xxd -r -p' --prepare "$cached" "setsid -w xxd -r -p $image.zlt > xxd.bin"
 
   declare -A peak
   peak[zlt2bin]=$(peak_kib "$image.keys" "$program")
