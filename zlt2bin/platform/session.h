@@ -40,7 +40,7 @@ OutputSender& systemOutput();
 // size first.
 //
 // Listing lines gather for up to about 20 ms and then go out together, each chunk one write.
-// Where someone may read them as they come (the terminal, a pipe), a batch holds at most 3 KiB
+// Where someone may read them as they come (the terminal, a pipe), a batch ends at 3840 bytes
 // and goes out with every signal but the stops held back: a Ctrl-C ends the run only between
 // writes, when NAME.bin's cut length (noteListedLength) matches the lines shown. Such a batch
 // stays within PIPE_BUF and is sent only once its targets can take it, so the held signals
