@@ -372,9 +372,12 @@ TEST_F(JobControl, AfterAStopAndFgTheRunTakesItsModeAgain) {
   shell->line("fg");
   EXPECT_TRUE(pollUntil([&] { return runHoldsThePane(); }));
   typeALineAndBreak();
+  // The break ends the run while it waits for more of NAME.HEX. The writer goes only after
+  // that: tmux may hand the key on later, and an end of the input that came first would end
+  // the run without it.
+  waitUntilGone(pid);
   hex.close();
   // The rest of a command list is dropped when its job stops: the status is asked for after.
-  waitUntilGone(pid);
   EXPECT_EQ(shell->answer("echo $?", "status"), "255");
   expectSettingsKept();
   const std::string screen = shell->screen();
