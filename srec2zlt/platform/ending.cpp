@@ -13,6 +13,7 @@
 #include "display.h"
 #include "error_numbers.h"
 #include "fatal_signals.h"
+#include "held_signals.h"
 #include "write_all.h"
 
 namespace srec2zlt {
@@ -44,14 +45,6 @@ void takeModeAgain(int) {
   takeTerminalMode();
 }
 
-// Only the run's own break handler: an ignored SIGINT stays ignored.
-void letTheBreakRestartCalls(bool restart) {
-  struct sigaction current {};
-  if (sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler != markBreak) return;
-  current.sa_flags = restart ? current.sa_flags | SA_RESTART : current.sa_flags & ~SA_RESTART;
-  (void)sigaction(SIGINT, &current, nullptr);
-}
-
 // A new-handler that never returns. Throwing std::bad_alloc is no way out when memory is this
 // short: the exception itself may find no memory, and the runtime then aborts the process. The
 // ending allocates nothing, so it runs to its end here.
@@ -62,12 +55,7 @@ void letTheBreakRestartCalls(bool restart) {
 [[noreturn]] void finish(int exitStatus, const CheckSite* site) {
   // A second interrupt request must not start the ending again half-way through this one, and
   // a continue must not take the terminal mode again once it has been put back.
-  sigset_t held;
-  sigemptyset(&held);
-  sigaddset(&held, SIGTERM);
-  sigaddset(&held, SIGHUP);
-  sigaddset(&held, SIGCONT);
-  sigprocmask(SIG_BLOCK, &held, nullptr);
+  host::holdUntilTheEnd(host::signalSetOf({SIGTERM, SIGHUP, SIGCONT}));
 
   while (takePendingBreak()) {
     discardWaitingKeys();
@@ -95,11 +83,11 @@ void installSignalHandlers() {
 }
 
 BreakCutsCalls::BreakCutsCalls() {
-  letTheBreakRestartCalls(false);
+  host::letHandlerRestartCalls(SIGINT, markBreak, false);
 }
 
 BreakCutsCalls::~BreakCutsCalls() {
-  letTheBreakRestartCalls(true);
+  host::letHandlerRestartCalls(SIGINT, markBreak, true);
 }
 
 bool breakIsPending() {

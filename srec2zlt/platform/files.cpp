@@ -22,6 +22,7 @@
 #include <cerrno>
 
 #include "ending.h"
+#include "held_signals.h"
 #include "interrupted_calls.h"
 #include "write_all.h"
 
@@ -67,20 +68,15 @@ struct PipeWait {
 
 // Waits until the pipe has bytes or its end, unless a break is pending or comes meanwhile.
 PipeWait waitForBytes(const FileDescriptor& file) {
-  sigset_t breakKey;
-  sigset_t before;
-  sigemptyset(&breakKey);
-  sigaddset(&breakKey, SIGINT);
-  sigprocmask(SIG_BLOCK, &breakKey, &before);
+  const host::HeldSignals heldBreak(host::signalSetOf({SIGINT}));
   PipeWait waited;
   if (breakIsPending()) {
     waited.cutByBreak = true;
   } else {
     pollfd entry{file.get(), POLLIN, 0};
     // An interrupted wait (a break, a continue) is looked at again by the caller's next read.
-    if (::ppoll(&entry, 1, nullptr, &before) < 0 && errno != EINTR) waited.error = errno;
+    if (::ppoll(&entry, 1, nullptr, heldBreak.before()) < 0 && errno != EINTR) waited.error = errno;
   }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
   return waited;
 }
 

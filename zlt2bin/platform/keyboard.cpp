@@ -23,30 +23,22 @@ constexpr int escapeWaitMilliseconds = 100;
 // and window-change signals are held back except inside ppoll, so none can slip in between the
 // look and the wait.
 bool TerminalKeys::waitReadable(int fd, int timeoutMilliseconds) {
-  sigset_t jobControl;
-  sigemptyset(&jobControl);
+  sigset_t jobControl = host::signalSetOf({SIGCONT, SIGWINCH});
   for (const int signo : host::stopSignals) sigaddset(&jobControl, signo);
-  sigaddset(&jobControl, SIGCONT);
-  sigaddset(&jobControl, SIGWINCH);
   const timespec timeout{timeoutMilliseconds / 1000, (timeoutMilliseconds % 1000) * 1000000L};
   for (;;) {
     if (terminal::continuedPending()) flusher_.flush();
-    sigset_t usual;
-    ::sigprocmask(SIG_BLOCK, &jobControl, &usual);
-    int ready = 0;
-    if (terminal::windowChangePending()) {
-      ::sigprocmask(SIG_SETMASK, &usual, nullptr);
-      return false;
+    int ready = -1;
+    int error = EINTR;
+    {
+      const host::HeldSignals held(jobControl);
+      if (terminal::windowChangePending()) return false;
+      if (!terminal::continuedPending()) {
+        pollfd waiting{fd, POLLIN, 0};
+        ready = ::ppoll(&waiting, 1, timeoutMilliseconds < 0 ? nullptr : &timeout, held.before());
+        error = errno;
+      }
     }
-    if (!terminal::continuedPending()) {
-      pollfd waiting{fd, POLLIN, 0};
-      ready = ::ppoll(&waiting, 1, timeoutMilliseconds < 0 ? nullptr : &timeout, &usual);
-    } else {
-      ready = -1;
-      errno = EINTR;
-    }
-    const int error = errno;
-    ::sigprocmask(SIG_SETMASK, &usual, nullptr);
     if (ready > 0) return true;
     if (ready == 0 || error != EINTR) return false;
   }

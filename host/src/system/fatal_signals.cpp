@@ -100,6 +100,13 @@ bool handleUnlessIgnored(int signalNumber, void (*handler)(int), int flags) {
   return true;
 }
 
+void letHandlerRestartCalls(int signalNumber, void (*handler)(int), bool restart) {
+  struct sigaction current {};
+  if (::sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != handler) return;
+  current.sa_flags = restart ? current.sa_flags | SA_RESTART : current.sa_flags & ~SA_RESTART;
+  (void)::sigaction(signalNumber, &current, nullptr);
+}
+
 void raiseWithDefaultAction(int signalNumber) {
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;

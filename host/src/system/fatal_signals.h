@@ -31,6 +31,10 @@ void installFatalSignalHandlers(void (*putBack)());
 // the signal to be ignored. False when it stays ignored.
 bool handleUnlessIgnored(int signalNumber, void (*handler)(int), int flags);
 
+// Sets or clears SA_RESTART for the signal, only while `handler` is its handler (an ignored
+// signal stays ignored): a call it interrupts is then made again, or fails with EINTR.
+void letHandlerRestartCalls(int signalNumber, void (*handler)(int), bool restart);
+
 // From inside a handler: ends the process by the signal with its default action. For a signal
 // that stops the process it returns once the process is continued, with the handler back in
 // place.
