@@ -32,7 +32,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "file_descriptor.h"
@@ -461,8 +460,9 @@ TEST_F(TmuxSituations, CtrlSHoldsTheListingAndCtrlQLetsItFinish) {
   // The batch under way waits for the terminal; after that NAME.bin grows no more.
   ASSERT_TRUE(pollUntil([&] { return sleepsIn(pid, {SYS_write, SYS_poll, SYS_ppoll}); }, 10s));
   const std::uintmax_t held = sizeOf(dir.path() / "BIG.bin");
-  std::this_thread::sleep_for(1s);
-  EXPECT_EQ(sizeOf(dir.path() / "BIG.bin"), held) << "the listing went on under Ctrl-S";
+  // A growth would show within the second; the listing's own pace is thousands of bytes in it.
+  EXPECT_FALSE(pollUntil([&] { return sizeOf(dir.path() / "BIG.bin") != held; }, 1s))
+      << "the listing went on under Ctrl-S";
   EXPECT_LT(held, pairs);
   shell->key("C-q");
   ASSERT_TRUE(shell->waitFor([&] { return processState(pid) == 'X'; }, 60s)) << shell->screen();
