@@ -125,9 +125,4 @@ void Dialogue::showFunctionKeyLine() {
   screen_.setBottomRow(line);
 }
 
-void Dialogue::showPairLine(unsigned char hiChar, unsigned char loChar, int value) {
-  textOutput_.putPairLine(hiChar, loChar, value);
-  flusher_.flushWhenDue();
-}
-
 }  // namespace zlt2bin

@@ -3,12 +3,15 @@
 // output goes through PendingOutput, sent by a Flusher after each step.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "keys.h"
 #include "line_editor.h"
 #include "line_view.h"
+#include "pending_output.h"
 #include "screen.h"
 #include "text_output.h"
 
@@ -25,12 +28,31 @@ class KeySource {
 
 class Flusher {
  public:
+  explicit Flusher(const PendingOutput& pending) : pending_(pending) {}
   virtual ~Flusher() = default;
   // Hands everything pending to the system and clears it.
   virtual void flush() = 0;
   // After a listing line: hands the pending output over once it has been held long enough to
-  // matter to the eye, so that many lines share one write. The default is a flush per line.
-  virtual void flushWhenDue() { flush(); }
+  // matter to the eye, so that many lines share one write. It runs for every byte, so inline it
+  // only counts: lookAgain() decides once the lines it allowed have come or the batch is full.
+  void flushWhenDue() {
+    if (--linesToLook_ > 0 && pending_.size() < batchBytes_) return;
+    lookAgain();
+  }
+
+ protected:
+  // Decides after a listing line. The default flushes: each line is a write of its own.
+  virtual void lookAgain() { flush(); }
+  // The next look comes after this many more lines, or with the line that fills the batch.
+  void lookAfter(std::int64_t lines) { linesToLook_ = lines; }
+  // Lines gather between looks up to this many pending bytes (0, the default: none do).
+  void gatherUpTo(std::size_t batchBytes) { batchBytes_ = batchBytes; }
+  bool batchFull() const { return pending_.size() >= batchBytes_; }
+
+ private:
+  const PendingOutput& pending_;
+  std::size_t batchBytes_ = 0;
+  std::int64_t linesToLook_ = 1;
 };
 
 struct StemAnswer {
@@ -48,8 +70,11 @@ class Dialogue {
 
   void clearScreen();
   StemAnswer askStem(KeySource& keys);
-  // The pair line of a byte to be written; value is 0..255.
-  void showPairLine(unsigned char hiChar, unsigned char loChar, int value);
+  // The pair line of a byte to be written; value is 0..255. Inline: it runs for every byte.
+  void showPairLine(unsigned char hiChar, unsigned char loChar, int value) {
+    textOutput_.putPairLine(hiChar, loChar, value);
+    flusher_.flushWhenDue();
+  }
 
  private:
   // Edits one input line; returns how the editing ended (Enter, Break or the input's end).

@@ -25,9 +25,8 @@ class PendingOutput {
   }
   void commit(OutputTarget target, std::size_t count) {
     if (count == 0) return;
-    if (used_ == 0 || chunks_[used_ - 1].target != target) openChunk(target);
+    if (used_ == 0 || lastTarget_ != target) openChunk(target);
     size_ += count;
-    chunks_[used_ - 1].end = size_;
   }
 
   // Forgets the bytes but keeps their storage, so a long run allocates nothing per pair.
@@ -47,18 +46,18 @@ class PendingOutput {
 
   template <typename Send>
   void forEach(Send&& send) const {
-    std::size_t begin = 0;
     for (std::size_t i = 0; i < used_; ++i) {
-      send(chunks_[i].target, std::string_view(bytes_.data() + begin, chunks_[i].end - begin));
-      begin = chunks_[i].end;
+      const std::size_t end = i + 1 < used_ ? chunks_[i + 1].begin : size_;
+      send(chunks_[i].target, std::string_view(bytes_.data() + chunks_[i].begin, end - chunks_[i].begin));
     }
   }
 
  private:
-  // The bytes of a chunk end at `end` and begin where the one before ends.
+  // The bytes of a chunk begin at `begin` and end where the next one begins, the last at size_:
+  // a line added to the last chunk touches nothing but size_.
   struct Chunk {
     OutputTarget target;
-    std::size_t end;
+    std::size_t begin;
   };
 
   void append(OutputTarget target, std::string_view bytes) {
@@ -71,10 +70,12 @@ class PendingOutput {
     if (used_ == chunks_.size()) chunks_.push_back({target, size_});
     chunks_[used_] = {target, size_};
     ++used_;
+    lastTarget_ = target;
   }
 
   std::vector<Chunk> chunks_;
   std::size_t used_ = 0;
+  OutputTarget lastTarget_ = OutputTarget::Terminal;  // that of chunks_[used_ - 1]
   std::vector<char> bytes_;
   std::size_t size_ = 0;
 };

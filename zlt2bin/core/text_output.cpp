@@ -5,28 +5,17 @@
 #include <cstring>
 
 namespace zlt2bin {
-namespace {
 
-// The number items of 0..255 with the line end behind them, " 79 \r\n": the tail of every pair
-// line, made once by numberItem.
-struct PairLineTails {
-  static constexpr std::size_t lineEnd = 2;
-  std::array<std::array<char, 8>, 256> text{};
-  std::array<unsigned char, 256> length{};
-
-  PairLineTails() {
-    for (int value = 0; value < 256; ++value) {
-      const std::string tail = numberItem(value) + "\r\n";
-      const auto index = static_cast<std::size_t>(value);
-      std::memcpy(text[index].data(), tail.data(), tail.size());
-      length[index] = static_cast<unsigned char>(tail.size());
-    }
+PairLineTails::PairLineTails() {
+  for (int value = 0; value < 256; ++value) {
+    const std::string tail = numberItem(value) + "\r\n";
+    const auto index = static_cast<std::size_t>(value);
+    std::memcpy(text[index].data(), tail.data(), tail.size());
+    length[index] = static_cast<unsigned char>(tail.size());
   }
-};
+}
 
 const PairLineTails pairLineTails;
-
-}  // namespace
 
 void TextOutput::putText(std::string_view codes) {
   if (!redirected_.output) {
@@ -56,33 +45,15 @@ void TextOutput::newLine() {
   }
 }
 
-void TextOutput::putPairLine(unsigned char hiChar, unsigned char loChar, int value) {
+void TextOutput::putPairLineOnScreen(unsigned char hiChar, unsigned char loChar, int value) {
   const auto index = static_cast<std::size_t>(value);
   const std::array<char, 8>& tail = pairLineTails.text[index];
-  const std::size_t tailLength = pairLineTails.length[index];
-  // The pair's two bytes and the 8 of the tail: room for both bytes as line ends.
-  char line[12];
-  if (!redirected_.output) {
-    line[0] = static_cast<char>(hiChar);
-    line[1] = static_cast<char>(loChar);
-    std::memcpy(line + 2, tail.data(), tail.size());
-    screen_.putLine(std::string_view(line, 2 + tailLength - PairLineTails::lineEnd));
-    return;
-  }
-  if (screen_.writeOpen()) screen_.endWrite();
-  // As putText puts them: CR and LF become CR LF and code 0 is dropped.
-  char* const to = out_.room(sizeof line);
-  std::size_t length = 0;
-  for (const unsigned char code : {hiChar, loChar}) {
-    if (code == '\r' || code == '\n') {
-      to[length++] = '\r';
-      to[length++] = '\n';
-    } else if (code != 0) {
-      to[length++] = static_cast<char>(code);
-    }
-  }
-  std::memcpy(to + length, tail.data(), tail.size());
-  out_.commit(OutputTarget::StandardOutput, length + tailLength);
+  // The pair's two bytes and the tail without its line end, which putLine adds.
+  char line[2 + sizeof tail];
+  line[0] = static_cast<char>(hiChar);
+  line[1] = static_cast<char>(loChar);
+  std::memcpy(line + 2, tail.data(), tail.size());
+  screen_.putLine(std::string_view(line, 2 + pairLineTails.length[index] - PairLineTails::lineEnd));
 }
 
 std::string numberItem(int value) {

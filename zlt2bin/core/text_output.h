@@ -2,6 +2,9 @@
 // redirected, as bytes onto standard output.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -11,6 +14,18 @@
 
 namespace zlt2bin {
 
+// The number items of 0..255 with the line end behind them, " 79 \r\n": the tail of every pair
+// line, made once by numberItem.
+struct PairLineTails {
+  static constexpr std::size_t lineEnd = 2;
+  std::array<std::array<char, 8>, 256> text{};
+  std::array<unsigned char, 256> length{};
+
+  PairLineTails();
+};
+
+extern const PairLineTails pairLineTails;
+
 class TextOutput {
  public:
   TextOutput(Screen& screen, PendingOutput& out, const Redirection& redirected)
@@ -19,10 +34,35 @@ class TextOutput {
   void putText(std::string_view codes);
   void newLine();
   // The pair line of a written byte, as putText of the pair, putText of the number item of
-  // value (0..255) and newLine show it, put together in place: it runs for every byte.
-  void putPairLine(unsigned char hiChar, unsigned char loChar, int value);
+  // value (0..255) and newLine show it, put together in place. It runs for every byte, between
+  // two system calls, so the way to standard output is inline and touches little memory.
+  void putPairLine(unsigned char hiChar, unsigned char loChar, int value) {
+    if (!redirected_.output) {
+      putPairLineOnScreen(hiChar, loChar, value);
+      return;
+    }
+    if (screen_.writeOpen()) screen_.endWrite();
+    const auto index = static_cast<std::size_t>(value);
+    const std::size_t tailLength = pairLineTails.length[index];
+    // As putText puts them: CR and LF become CR LF and code 0 is dropped. Room for both codes
+    // as line ends and the tail.
+    char* const to = out_.room(4 + sizeof pairLineTails.text[index]);
+    std::size_t length = 0;
+    for (const unsigned char code : {hiChar, loChar}) {
+      if (code == '\r' || code == '\n') {
+        to[length++] = '\r';
+        to[length++] = '\n';
+      } else if (code != 0) {
+        to[length++] = static_cast<char>(code);
+      }
+    }
+    std::memcpy(to + length, pairLineTails.text[index].data(), sizeof pairLineTails.text[index]);
+    out_.commit(OutputTarget::StandardOutput, length + tailLength);
+  }
 
  private:
+  void putPairLineOnScreen(unsigned char hiChar, unsigned char loChar, int value);
+
   Screen& screen_;
   PendingOutput& out_;
   const Redirection& redirected_;

@@ -65,16 +65,18 @@ OutputSender& systemOutput() {
 }
 
 SystemFlusher::SystemFlusher(PendingOutput& out, Screen& screen, OutputSender& sender, const Redirection& redirected)
-    : out_(out),
+    : Flusher(out),
+      out_(out),
       screen_(screen),
       sender_(sender),
       redirected_(redirected),
-      reader_(redirected.output ? sender.standardOutputReader() : OutputReader::Live),
-      batchBytes_(reader_ == OutputReader::Live ? liveBatchBytes : unheldBatchBytes) {}
+      reader_(redirected.output ? sender.standardOutputReader() : OutputReader::Live) {
+  gatherUpTo(reader_ == OutputReader::Live ? liveBatchBytes : unheldBatchBytes);
+}
 
 void SystemFlusher::flush() {
   gathering_ = false;
-  linesToLook_ = 1;  // the next line begins a batch
+  lookAfter(1);  // the next line begins a batch
   int columns = 0;
   int rows = 0;
   if (terminal::takeWindowChange(columns, rows)) screen_.resize(columns, rows);
@@ -91,7 +93,7 @@ void SystemFlusher::flush() {
 }
 
 void SystemFlusher::lookAgain() {
-  if (out_.size() >= batchBytes_ || terminal::windowChangePending() || terminal::continuedPending()) {
+  if (batchFull() || terminal::windowChangePending() || terminal::continuedPending()) {
     flush();
     return;
   }
@@ -100,7 +102,8 @@ void SystemFlusher::lookAgain() {
     gathering_ = true;
     gatheringSince_ = now;
     linesGathered_ = 0;
-    linesToLook_ = linesApart_ = firstLinesToLook;
+    linesApart_ = firstLinesToLook;
+    lookAfter(linesApart_);
     return;
   }
   linesGathered_ += linesApart_;
@@ -111,7 +114,8 @@ void SystemFlusher::lookAgain() {
   }
   // At the pace so far, half the time left is worth this many lines.
   const std::int64_t perLine = std::max<std::int64_t>(1, held / linesGathered_);
-  linesToLook_ = linesApart_ = std::clamp<std::int64_t>((gatherNanoseconds - held) / 2 / perLine, 1, mostLinesToLook);
+  linesApart_ = std::clamp<std::int64_t>((gatherNanoseconds - held) / 2 / perLine, 1, mostLinesToLook);
+  lookAfter(linesApart_);
 }
 
 void SystemFlusher::send() {

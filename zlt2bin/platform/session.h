@@ -51,19 +51,15 @@ OutputSender& systemOutput();
 // A batch is looked at once it begins and then only every so many lines: at the pace it has
 // kept, about half the time it has left. Only then is the clock read, and a window change or a
 // continue taken up.
-class SystemFlusher : public Flusher {
+class SystemFlusher final : public Flusher {
  public:
   SystemFlusher(PendingOutput& out, Screen& screen, OutputSender& sender, const Redirection& redirected);
   void flush() override;
-  void flushWhenDue() override {
-    if (--linesToLook_ > 0 && out_.size() < batchBytes_) return;
-    lookAgain();
-  }
   // NAME.bin holds `length` bytes once the lines pending now are shown.
   void noteListedLength(std::int64_t length) { listedLength_ = length; }
 
  private:
-  void lookAgain();
+  void lookAgain() override;
   void send();
   void sendHeld();
   void sendUnheld();
@@ -74,13 +70,11 @@ class SystemFlusher : public Flusher {
   OutputSender& sender_;
   const Redirection& redirected_;
   const OutputReader reader_;  // of standard output, when it is redirected; else Live
-  const std::size_t batchBytes_;
   std::int64_t listedLength_ = 0;
   bool gathering_ = false;
   std::int64_t gatheringSince_ = 0;  // monotonic nanoseconds
   std::int64_t linesGathered_ = 0;   // since the first line of the batch, up to the last look
   std::int64_t linesApart_ = 0;      // between the last look and the next
-  std::int64_t linesToLook_ = 1;     // lines still to come before the next look
 };
 
 struct Session {

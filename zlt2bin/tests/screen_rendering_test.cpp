@@ -138,7 +138,7 @@ using testing::ScriptedKeys;
 class TerminalFlusher : public Flusher {
  public:
   TerminalFlusher(PendingOutput& out, Screen& screen, VirtualTerminal& terminal, int linesPerWrite)
-      : out_(out), screen_(screen), terminal_(terminal), linesPerWrite_(linesPerWrite) {}
+      : Flusher(out), out_(out), screen_(screen), terminal_(terminal), linesPerWrite_(linesPerWrite) {}
   void flush() override {
     screen_.endWrite();
     out_.forEach([&](OutputTarget target, std::string_view bytes) {
@@ -154,7 +154,7 @@ class TerminalFlusher : public Flusher {
     out_.clear();
     lines_ = 0;
   }
-  void flushWhenDue() override {
+  void lookAgain() override {
     if (++lines_ >= linesPerWrite_) flush();
   }
 
