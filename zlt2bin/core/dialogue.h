@@ -36,7 +36,7 @@ class Flusher {
   // matter to the eye, so that many lines share one write. It runs for every byte, so inline it
   // only counts: lookAgain() decides once the lines it allowed have come or the batch is full.
   void flushWhenDue() {
-    if (--linesToLook_ > 0 && pending_.size() < batchBytes_) return;
+    if (--linesToLook_ > 0 && !batchFull()) return;
     lookAgain();
   }
 
