@@ -7,11 +7,13 @@
 
 #include <deque>
 #include <iterator>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "case_names.h"
+#include "cp437.h"
 #include "dialogue.h"
 #include "pair_decoding.h"
 #include "screen.h"
@@ -393,6 +395,158 @@ TEST(ScreenRendering, NoCarriageReturnWhileTheTerminalWaitsToWrap) {
     EXPECT_EQ(listing.flusher.unusableWrites, 0);
   }
 }
+
+// The code point of a code's glyph, as the terminal keeps it in a cell (a blank for code 0).
+uint32_t glyphCodePoint(unsigned char code) {
+  const std::string_view bytes = glyphUtf8(code);
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) return lead;
+  const std::size_t length = lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+  uint32_t point = lead & (0x7fu >> length);
+  for (std::size_t i = 1; i < length; ++i) point = (point << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3fu);
+  return point;
+}
+
+// Screen operations in a seeded random mix, listing lines the most frequent, each write ended
+// at a random point: after every write the terminal shows what the model holds, in every cell
+// of the model's rows and columns, with the cursor at the model's; and the model holds what a
+// twin holds that was given each line as putText and newLine. Whatever state an operation
+// leaves behind, the listing lines that follow it must still go where the model has them.
+struct MixCase {
+  const char* what;
+  int columns;
+  int rows;
+  bool sizeFromTerminal;  // else the terminal has more rows than the model assumes
+};
+
+class ScreenOperationMix : public ::testing::TestWithParam<MixCase> {};
+
+TEST_P(ScreenOperationMix, EveryWriteShowsWhatTheModelHolds) {
+  const MixCase& c = GetParam();
+  const int terminalRows = c.sizeFromTerminal ? c.rows : c.rows + 5;
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    PendingOutput out;
+    Screen screen(c.columns, c.rows, TerminalKind::Standard, out, c.sizeFromTerminal);
+    PendingOutput twinOut;
+    Screen twin(c.columns, c.rows, TerminalKind::Standard, twinOut, c.sizeFromTerminal);
+    VirtualTerminal terminal(c.columns, terminalRows);
+    // Every operation but the listing line goes to both screens alike.
+    auto both = [&](auto&& operation) {
+      operation(screen);
+      operation(twin);
+    };
+    // Mostly printable ASCII, now and then a control code or a glyph of one.
+    auto codes = [&](int most, bool plain) {
+      static constexpr std::string_view controls = "\a\t\n\r\v\f\x1c\x1d\x1e\x1f";
+      std::string text(static_cast<std::size_t>(below(most + 1)), ' ');
+      for (char& code : text) {
+        const int kind = plain ? 0 : below(10);
+        if (kind < 7) {
+          code = static_cast<char>(' ' + below(95));
+        } else if (kind < 9) {
+          code = controls[static_cast<std::size_t>(below(static_cast<int>(controls.size())))];
+        } else {
+          code = static_cast<char>(below(256));
+        }
+      }
+      return text;
+    };
+    auto endWrite = [&](int step) {
+      screen.endWrite();
+      out.forEach([&](OutputTarget target, std::string_view bytes) {
+        if (target == OutputTarget::Terminal) terminal.feed(bytes);
+      });
+      out.clear();
+      twinOut.clear();
+      ASSERT_EQ(std::make_pair(screen.cursorRow(), screen.cursorColumn()),
+                std::make_pair(twin.cursorRow(), twin.cursorColumn()))
+          << "after step " << step;
+      ASSERT_EQ(terminal.cursor(),
+                std::make_pair(screen.cursorRow(), std::min(screen.cursorColumn(), screen.columns())))
+          << "after step " << step;
+      const std::vector<uint32_t> shown = terminal.cells();
+      for (int row = 1; row <= screen.rows(); ++row) {
+        for (int column = 1; column <= screen.columns(); ++column) {
+          const uint32_t cell = shown[static_cast<std::size_t>((row - 1) * screen.columns() + column - 1)];
+          ASSERT_EQ(screen.cell(row, column), twin.cell(row, column))
+              << "row " << row << ", column " << column << ", after step " << step;
+          ASSERT_EQ(cell == 0 ? uint32_t{' '} : cell, glyphCodePoint(screen.cell(row, column)))
+              << "row " << row << ", column " << column << ", after step " << step;
+        }
+      }
+    };
+    both([](Screen& s) {
+      s.start();
+      s.clear();
+    });
+    for (int step = 0; step < 600; ++step) {
+      const int choice = below(100);
+      if (choice < 55) {
+        const std::string line = choice < 50 ? codes(8, true) : codes(2 * c.columns, false);
+        screen.putLine(line);
+        twin.putText(line);
+        twin.newLine();
+      } else if (choice < 62) {
+        const std::string text = codes(c.columns, false);
+        both([&](Screen& s) { s.putText(text); });
+      } else if (choice < 64) {
+        both([](Screen& s) { s.newLine(); });
+      } else if (choice < 67) {
+        const std::string text = below(2) == 0 ? std::string() : codes(c.columns, false);
+        both([&](Screen& s) { s.setBottomRow(text); });
+      } else if (choice < 70) {
+        // Often into the last cells of the rows the listing uses.
+        const int row = below(2) == 0 ? screen.rows() - below(2) : 1 + below(screen.rows());
+        const int column = below(2) == 0 ? screen.columns() - below(2) : below(screen.columns() + 2);
+        const std::string text = codes(c.columns, false);
+        both([&](Screen& s) { s.putGlyphs(row, column, text); });
+      } else if (choice < 72) {
+        const int row = below(screen.rows() + 1);
+        both([&](Screen& s) { s.blankRowsFrom(row); });
+      } else if (choice < 74) {
+        both([](Screen& s) { s.scrollUp(); });
+      } else if (choice < 78) {
+        const int row = below(2) == 0 ? screen.rows() - 1 : 1 + below(screen.rows());
+        const int column = below(2) == 0 ? 1 : 1 + below(screen.columns() + 1);
+        both([&](Screen& s) { s.moveCursor(row, column); });
+      } else if (choice < 80) {
+        const CursorShape shape = below(2) == 0 ? CursorShape::Underline : CursorShape::LowerHalfBlock;
+        both([&](Screen& s) { s.showCursor(shape); });
+      } else if (choice < 81) {
+        both([](Screen& s) { s.hideCursor(); });
+      } else if (choice < 82) {
+        both([](Screen& s) { s.clear(); });
+      } else if (choice < 83) {
+        both([](Screen& s) { s.repaint(); });
+      } else if (choice < 84) {
+        // Another program moves the terminal's cursor between two writes.
+        endWrite(step);
+        terminal.feed("\x1b[" + std::to_string(1 + below(terminalRows)) + ";" + std::to_string(1 + below(c.columns)) +
+                      "H");
+        both([](Screen& s) { s.forgetTerminalCursor(); });
+      } else if (choice < 85 && c.sizeFromTerminal) {
+        // A new window size, or the old one back.
+        const int columns = below(2) == 0 ? c.columns : 1 + below(2 * c.columns);
+        const int rows = below(2) == 0 ? c.rows : 2 + below(2 * c.rows);
+        endWrite(step);
+        terminal.resize(columns, rows);
+        both([&](Screen& s) { s.resize(columns, rows); });
+      } else if (choice >= 85) {
+        endWrite(step);
+      }
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+    endWrite(600);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScreenOperationMix,
+                         ::testing::Values(MixCase{"80x25", 80, 25, true}, MixCase{"10x5", 10, 5, true},
+                                           MixCase{"3x2", 3, 2, true}, MixCase{"12x6 of 12x11", 12, 6, false}),
+                         host::testing::caseName);
 
 }  // namespace
 }  // namespace zlt2bin
