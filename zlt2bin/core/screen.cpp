@@ -33,13 +33,6 @@ namespace zlt2bin {
 namespace {
 
 constexpr int maxCounter = 255;  // cursorRow and cursorColumn are 8-bit counters
-// Rows 1 to R - 1 scroll by where they begin in the cells: they have this many rows to spare
-// behind them, and move back to the front only once those are used up.
-constexpr int spareRows = 64;
-
-std::size_t cellCount(int stride, int rows) {
-  return static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows + spareRows);
-}
 
 std::size_t appendNumber(char* buffer, std::size_t at, int number) {
   char digits[12];
@@ -86,6 +79,10 @@ std::size_t restoreSequence(char (&buffer)[restoreSequenceMax], int bottomRow, T
   return appendText(buffer, at, "\x1b[?25h");
 }
 
+std::size_t Screen::cellCount(int stride, int rows) {
+  return static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows + spareRows);
+}
+
 Screen::Screen(int columns, int rows, TerminalKind kind, PendingOutput& out, bool sizeFromTerminal)
     : columns_(std::clamp(columns, 1, maxCounter - 1)),
       rows_(std::clamp(rows, 2, maxCounter)),
@@ -95,25 +92,7 @@ Screen::Screen(int columns, int rows, TerminalKind kind, PendingOutput& out, boo
       stride_(columns_),
       cells_(cellCount(columns_, rows_), ' ') {}
 
-// Row R is stored last, behind the region's rows and their spare ones.
-std::size_t Screen::indexOf(int row, int column) const {
-  const int stored = row == rows_ ? rows_ - 1 + spareRows : regionStart_ + row - 1;
-  return static_cast<std::size_t>(stored) * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(column - 1);
-}
-
-std::vector<unsigned char>::iterator Screen::rowStart(int row) {
-  return cells_.begin() + static_cast<std::ptrdiff_t>(indexOf(row, 1));
-}
-
-std::vector<unsigned char>::iterator Screen::rowEnd(int row) {
-  return rowStart(row) + stride_;
-}
-
 unsigned char Screen::cell(int row, int column) const {
-  return cells_[indexOf(row, column)];
-}
-
-unsigned char& Screen::at(int row, int column) {
   return cells_[indexOf(row, column)];
 }
 
@@ -251,18 +230,6 @@ void Screen::tab() {
   } while ((cursorColumn_ - 1) % 8 != 0 && cursorColumn_ <= columns_);
 }
 
-namespace {
-
-// Printable ASCII: each of these codes is its own glyph's UTF-8.
-bool plainAscii(std::string_view codes) {
-  for (const char c : codes) {
-    if (c < ' ' || c > '~') return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 // Printable ASCII that fits in the rest of the row (a pair, a number item): into its cells as
 // one block, the terminal cursor placed once.
 bool Screen::putPlainRun(std::string_view codes) {
@@ -276,31 +243,9 @@ bool Screen::putPlainRun(std::string_view codes) {
   return true;
 }
 
-void Screen::putLine(std::string_view codes) {
-  if (putListingLine(codes)) return;
+void Screen::putLineCodeByCode(std::string_view codes) {
   putText(codes);
   newLine();
-}
-
-// What putText and newLine make of a line of printable ASCII shorter than a row, put out from
-// column 1 of the region's last row while line feeds move the rows (see scrollUp): the codes
-// and CR LF, the terminal's cursor where it was, on row R; the model's rows one up.
-bool Screen::putListingLine(std::string_view codes) {
-  const int last = lastScrollRow();
-  const auto count = static_cast<int>(codes.size());
-  if (!shifted_ || !bottomIsTerminals_ || regionOpen_ || cursorRow_ != last || cursorColumn_ != 1 ||
-      terminalRow_ != last || terminalColumn_ != 1 || count == 0 || count >= columns_ || !plainAscii(codes) ||
-      !bottomRowBlank()) {
-    return false;
-  }
-  std::memcpy(&at(last, 1), codes.data(), codes.size());
-  moveRegionUp();
-  char* const bytes = out_.room(codes.size() + 2);
-  std::memcpy(bytes, codes.data(), codes.size());
-  bytes[codes.size()] = '\r';
-  bytes[codes.size() + 1] = '\n';
-  out_.commit(OutputTarget::Terminal, codes.size() + 2);
-  return true;
 }
 
 void Screen::putText(std::string_view codes) {
@@ -364,21 +309,9 @@ void Screen::newLine() {
   }
 }
 
-void Screen::moveRegionUp() {
-  shiftRegionRows();
-  ++scrolledRows_;
-}
-
-void Screen::shiftRegionRows() {
-  const int last = lastScrollRow();
-  if (regionStart_ < spareRows) {
-    ++regionStart_;
-  } else {
-    // The spare rows are used up: rows 2 to R - 1 move back to the front.
-    std::copy(rowStart(2), rowEnd(last), cells_.begin());
-    regionStart_ = 0;
-  }
-  std::fill(rowStart(last), rowEnd(last), ' ');
+void Screen::moveRegionToFront() {
+  std::copy(rowStart(2), rowEnd(lastScrollRow()), cells_.begin());
+  regionStart_ = 0;
 }
 
 void Screen::scrollUp() {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,8 +69,10 @@ class Screen {
   void newLine();
   // putText(codes), then newLine(): a pair line. In the listing's usual state (the last row of
   // the region, the rows moved by line feeds) printable ASCII goes out with its line end as one
-  // block, the model's rows moved as newLine moves them.
-  void putLine(std::string_view codes);
+  // block, the model's rows moved as newLine moves them. Inline: it runs for every byte.
+  void putLine(std::string_view codes) {
+    if (!putListingLine(codes)) putLineCodeByCode(codes);
+  }
 
   // Glyphs into cells of one row, control codes included as glyphs, clipped at column C; the
   // model cursor does not move.
@@ -113,18 +116,70 @@ class Screen {
   void repaint();
 
  private:
+  // Rows 1 to R - 1 scroll by where they begin in the cells: they have this many rows to spare
+  // behind them, and move back to the front only once those are used up.
+  static constexpr int spareRows = 64;
+  static std::size_t cellCount(int stride, int rows);
+
   int lastScrollRow() const { return rows_ - 1; }
-  std::size_t indexOf(int row, int column) const;
-  std::vector<unsigned char>::iterator rowStart(int row);
-  std::vector<unsigned char>::iterator rowEnd(int row);
-  unsigned char& at(int row, int column);
+  // Row R is stored last, behind the region's rows and their spare ones.
+  std::size_t indexOf(int row, int column) const {
+    const int stored = row == rows_ ? rows_ - 1 + spareRows : regionStart_ + row - 1;
+    return static_cast<std::size_t>(stored) * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(column - 1);
+  }
+  std::vector<unsigned char>::iterator rowStart(int row) {
+    return cells_.begin() + static_cast<std::ptrdiff_t>(indexOf(row, 1));
+  }
+  std::vector<unsigned char>::iterator rowEnd(int row) { return rowStart(row) + stride_; }
+  unsigned char& at(int row, int column) { return cells_[indexOf(row, column)]; }
+  // Printable ASCII: each of these codes is its own glyph's UTF-8.
+  static bool plainAscii(std::string_view codes) {
+    for (const char c : codes) {
+      if (c < ' ' || c > '~') return false;
+    }
+    return true;
+  }
   int usedWidth(int row);  // the stored row up to its last non-blank cell, hidden part included
   void dropHiddenPart(int row);
   void putPrintable(unsigned char code);
   bool putPlainRun(std::string_view codes);
-  bool putListingLine(std::string_view codes);
-  void moveRegionUp();     // rows 2 to R - 1 one row up, counted as scrolled
-  void shiftRegionRows();  // the same in the cells alone
+  // What putText and newLine make of a line of printable ASCII shorter than a row, put out from
+  // column 1 of the region's last row while line feeds move the rows (shifted_, see scrollUp):
+  // the codes and CR LF, the terminal's cursor where it was, on row R; the model's rows one up.
+  // Inline, and without the checks that shifted_ implies: it runs between two system calls.
+  bool putListingLine(std::string_view codes) {
+    const int last = lastScrollRow();
+    const std::size_t count = codes.size();
+    if (!shifted_ || cursorRow_ != last || cursorColumn_ != 1 || terminalRow_ != last || terminalColumn_ != 1 ||
+        count == 0 || count >= static_cast<std::size_t>(columns_) || !plainAscii(codes)) {
+      return false;
+    }
+    std::memcpy(&at(last, 1), codes.data(), count);
+    moveRegionUp();
+    char* const bytes = out_.room(count + 2);
+    std::memcpy(bytes, codes.data(), count);
+    bytes[count] = '\r';
+    bytes[count + 1] = '\n';
+    out_.commit(OutputTarget::Terminal, count + 2);
+    return true;
+  }
+  void putLineCodeByCode(std::string_view codes);
+  // Rows 2 to R - 1 one row up, counted as scrolled.
+  void moveRegionUp() {
+    shiftRegionRows();
+    ++scrolledRows_;
+  }
+  // The same in the cells alone.
+  void shiftRegionRows() {
+    if (regionStart_ < spareRows) {
+      ++regionStart_;
+    } else {
+      moveRegionToFront();
+    }
+    std::fill(rowStart(lastScrollRow()), rowEnd(lastScrollRow()), ' ');
+  }
+  // The spare rows are used up: rows 2 to R - 1 move back to the front.
+  void moveRegionToFront();
   void tab();
   void blankRow(int row);
   void draw(std::string_view bytes);  // terminal bytes, part of the write being built
@@ -162,7 +217,10 @@ class Screen {
   int terminalColumn_ = 0;
   bool cursorHidden_ = false;  // hidden in the write being built
   bool regionOpen_ = false;    // a scroll region set in the write being built
-  bool shifted_ = false;       // the terminal shows rows 1 to R - 1 one row lower, on 2 to R
+  // The terminal shows rows 1 to R - 1 one row lower, on 2 to R. Only while row R is blank,
+  // the terminal's last row and no region is set: a line feed shifts only then, and drawing
+  // on row R, setting a region and a new size all move the screen back first.
+  bool shifted_ = false;
   long scrolledRows_ = 0;
   bool shapeSet_ = false;
   CursorShape shape_ = CursorShape::Underline;

@@ -45,17 +45,6 @@ void TextOutput::newLine() {
   }
 }
 
-void TextOutput::putPairLineOnScreen(unsigned char hiChar, unsigned char loChar, int value) {
-  const auto index = static_cast<std::size_t>(value);
-  const std::array<char, 8>& tail = pairLineTails.text[index];
-  // The pair's two bytes and the tail without its line end, which putLine adds.
-  char line[2 + sizeof tail];
-  line[0] = static_cast<char>(hiChar);
-  line[1] = static_cast<char>(loChar);
-  std::memcpy(line + 2, tail.data(), tail.size());
-  screen_.putLine(std::string_view(line, 2 + pairLineTails.length[index] - PairLineTails::lineEnd));
-}
-
 std::string numberItem(int value) {
   std::string item(1, value < 0 ? '-' : ' ');
   item.append(std::to_string(value < 0 ? -static_cast<long>(value) : value));
