@@ -18,6 +18,7 @@
 #include "pair_decoding.h"
 #include "screen.h"
 #include "scripted_keys.h"
+#include "terminal_emulator.h"
 #include "text_output.h"
 
 namespace zlt2bin {
@@ -396,17 +397,6 @@ TEST(ScreenRendering, NoCarriageReturnWhileTheTerminalWaitsToWrap) {
   }
 }
 
-// The code point of a code's glyph, as the terminal keeps it in a cell (a blank for code 0).
-uint32_t glyphCodePoint(unsigned char code) {
-  const std::string_view bytes = glyphUtf8(code);
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  if (lead < 0x80) return lead;
-  const std::size_t length = lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-  uint32_t point = lead & (0x7fu >> length);
-  for (std::size_t i = 1; i < length; ++i) point = (point << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3fu);
-  return point;
-}
-
 // Screen operations in a seeded random mix, listing lines the most frequent, each write ended
 // at a random point: after every write the terminal shows what the model holds, in every cell
 // of the model's rows and columns, with the cursor at the model's; and the model holds what a
@@ -473,7 +463,7 @@ TEST_P(ScreenOperationMix, EveryWriteShowsWhatTheModelHolds) {
           const uint32_t cell = shown[static_cast<std::size_t>((row - 1) * screen.columns() + column - 1)];
           ASSERT_EQ(screen.cell(row, column), twin.cell(row, column))
               << "row " << row << ", column " << column << ", after step " << step;
-          ASSERT_EQ(cell == 0 ? uint32_t{' '} : cell, glyphCodePoint(screen.cell(row, column)))
+          ASSERT_EQ(host::testing::utf8Of(cell == 0 ? uint32_t{' '} : cell), glyphUtf8(screen.cell(row, column)))
               << "row " << row << ", column " << column << ", after step " << step;
         }
       }

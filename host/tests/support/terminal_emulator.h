@@ -215,4 +215,7 @@ std::string settingsText(const termios& settings);
 std::string settingsDifference(const termios& before, const termios& after);
 bool sameSettings(const termios& a, const termios& b);
 
+// The UTF-8 of one code point, as a libvterm cell holds it.
+std::string utf8Of(uint32_t codePoint);
+
 }  // namespace host::testing
